@@ -1,0 +1,9 @@
+// The answer encoder: compact JSON, members in byte order, <, >, &, U+2028
+// and U+2029 escaped, invalid UTF-8 replaced by U+FFFD, one line feed.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+std::string encode(const nlohmann::json& value);
+void encodeInto(std::string& out, const nlohmann::json& value);

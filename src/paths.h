@@ -1,0 +1,43 @@
+// Path rules as plain text functions. Both rule sets are compiled into every
+// build so that each can be tested anywhere; `native` is the one of the
+// system the program runs on (chosen in platform/).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winpath {
+// Both '\' and '/' separate; results use '\'.
+std::string volume(std::string_view p);
+bool absolute(std::string_view p);
+std::string clean(std::string_view p);
+std::string join(const std::vector<std::string>& parts);
+std::string base(std::string_view p);
+std::string parent(std::string_view p);
+}  // namespace winpath
+
+namespace posixpath {
+// Only '/' separates; absolute means a leading '/'.
+bool absolute(std::string_view p);
+std::string clean(std::string_view p);
+std::string join(const std::vector<std::string>& parts);
+std::string base(std::string_view p);
+std::string parent(std::string_view p);
+}  // namespace posixpath
+
+namespace native {
+extern const char separator;
+bool absolute(std::string_view p);
+std::string clean(std::string_view p);
+std::string join(const std::vector<std::string>& parts);
+std::string base(std::string_view p);
+std::string parent(std::string_view p);
+// `p` relative to `root`, when `p` lies at or below it: "." for root itself.
+std::string relative(std::string_view root, std::string_view p);
+}  // namespace native
+
+// Equal under simple Unicode case folding (Mods, MODS, mods).
+bool equalFold(std::string_view a, std::string_view b);
+// ASCII lower-casing, enough for the fixed suffix tests (".txt", ".png").
+std::string lowerAscii(std::string_view s);

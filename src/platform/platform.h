@@ -1,0 +1,163 @@
+// Everything the program needs of the operating system. One POSIX and one
+// Win32 implementation; CMake picks one. No OS header may be included here.
+// Paths are UTF-8 text everywhere; the Win32 side converts at the boundary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A failure as a value. code is the system's own error number (errno or
+// GetLastError); notExist marks the "no such file / path" family, which
+// callers treat differently from other failures.
+struct Error {
+  int code = 0;
+  bool notExist = false;
+  std::string message;  // the system's text for code
+  explicit operator bool() const { return code != 0 || !message.empty(); }
+};
+
+// Kind flags of a file system entry. A regular file carries none of them.
+enum Kind : unsigned {
+  kFolder = 1,
+  kLink = 2,
+  kIrregular = 4,  // junctions and other reparse points
+  kPipe = 8,
+  kSocket = 16,
+  kDevice = 32,
+};
+
+struct Status {
+  Error err;
+  unsigned kind = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // seconds since 1970-01-01 UTC
+};
+
+// Status of the path itself, links not followed.
+Status ownStatus(const std::string& path);
+// Status with links followed.
+Status targetStatus(const std::string& path);
+
+// One entry of a folder listing. kind is its own status's kind, taken from
+// the listing where the system tells it; err is set when that status was
+// needed and failed.
+struct Entry {
+  std::string name;
+  unsigned kind = 0;
+  Error err;
+};
+
+// Entries in ascending byte order of their names, "." and ".." left out.
+// On failure, err is set and entries holds what was listed before it.
+struct Listing {
+  std::vector<Entry> entries;
+  Error err;
+};
+Listing listFolder(const std::string& path);
+
+// Whole-file read; on failure, bytes holds what was read before it.
+struct Contents {
+  std::string bytes;
+  Error err;
+};
+Contents readFile(const std::string& path);
+
+// Creates or truncates the file (0600 when created), writes all bytes and,
+// when durable, flushes them to the disk before closing.
+Error writeFile(const std::string& path, std::string_view bytes, bool durable);
+
+// Replaces `to` by `from` (both files on one volume), the directory entry
+// made durable where the system allows it.
+Error replaceFile(const std::string& from, const std::string& to);
+
+// Renames a folder; never replaces an existing entry at `to`.
+Error moveFolder(const std::string& from, const std::string& to);
+
+// Deletes a file; a missing file is no failure.
+void removeFile(const std::string& path);
+
+// Creates a folder and its missing parents, permission 0700.
+Error makeFolders(const std::string& path);
+
+// The value of an environment variable; empty when unset.
+std::string getEnv(const std::string& name);
+
+// n bytes from the system's cryptographically secure source.
+Error secureRandom(unsigned char* out, std::size_t n);
+
+// Runs a program with its window hidden, waits for it and captures its
+// standard output. Fails when it can't start or exits with a status other
+// than 0.
+struct RunResult {
+  Error err;
+  int status = 0;
+  std::string out;
+};
+RunResult run(const std::string& program, const std::vector<std::string>& args);
+
+// Hands the URL to the user's default browser and waits for the hand-off
+// program to end; its outcome is ignored.
+void openBrowser(const std::string& url);
+
+// Text listing the running programs, to be lower-cased and searched for the
+// names gameNames() gives. Fails when the list can't be had.
+struct ProcessList {
+  Error err;
+  std::string text;
+};
+ProcessList processList();
+const std::vector<std::string>& gameNames();
+
+// Local wall-clock time of a moment.
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+};
+LocalTime localTime(std::int64_t seconds);
+
+// Writes the text and one line feed to standard output; failures are ignored.
+void printLine(std::string_view text);
+
+// The folder for temporary files.
+std::string tempFolder();
+
+// Where the state folder lives when LOCALAPPDATA is empty.
+std::string defaultStateBase();
+// Where SMAPI writes its log folder when APPDATA is empty (the folder that
+// holds StardewValley).
+std::string defaultLogBase();
+
+// Steam game folder candidates (each ending in the Mods folder), in the order
+// detect tries them.
+std::vector<std::string> modsCandidates();
+
+// File names accepted as SMAPI's launcher beside the Mods folder.
+const std::vector<std::string>& launcherNames();
+
+// Ends the process at once, nothing cleaned up.
+[[noreturn]] void exitNow(int status);
+
+// A temporary file that is removed when the object goes away; used to spool
+// large uploads. Reads at any offset.
+class SpoolFile {
+ public:
+  SpoolFile();
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  bool ok() const;
+  bool append(const void* data, std::size_t n);
+  // Reads up to n bytes at offset; returns the count read, or -1 on failure.
+  long long readAt(std::uint64_t offset, void* out, std::size_t n);
+  std::uint64_t size() const { return size_; }
+
+ private:
+  void* handle_ = nullptr;
+  std::string path_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace platform

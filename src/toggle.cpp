@@ -1,0 +1,3 @@
+#include "toggle.h"
+// placeholder until switching lands
+std::string toggleEndpoint(Context&, std::string_view) { return "{}\n"; }
