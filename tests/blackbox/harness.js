@@ -1,0 +1,130 @@
+// Starts the real program and speaks raw HTTP to it.
+//
+// BURROW_BIN names the program (default build/burrow). When it ends in .exe,
+// it runs under Wine: BURROW_WINE (default /usr/lib/wine/wine64) with the
+// WINEPREFIX the test runner prepared. Paths handed to the program are then
+// given in Windows form through toProgramPath().
+'use strict';
+const { spawn } = require('node:child_process');
+const net = require('node:net');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..', '..');
+const bin = process.env.BURROW_BIN || path.join(root, 'build', 'burrow');
+const underWine = bin.toLowerCase().endsWith('.exe');
+const wine = process.env.BURROW_WINE || '/usr/lib/wine/wine64';
+
+// A Linux path as the program sees it: under Wine, drive Z: maps to /.
+function toProgramPath(p) {
+  if (!underWine) return p;
+  return 'Z:' + p.replace(/\//g, '\\');
+}
+
+function tempDir(prefix = 'burrow-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Starts the program with the given extra environment (values are passed as
+// they are; use toProgramPath for paths). Resolves once the URL line is read.
+function start(env = {}, opts = {}) {
+  const local = env.LOCALAPPDATA !== undefined ? env.LOCALAPPDATA : toProgramPath(tempDir());
+  const fullEnv = { ...process.env, BURROW_TEST: '1', LOCALAPPDATA: local, ...env };
+  for (const k of Object.keys(fullEnv)) if (fullEnv[k] === null) delete fullEnv[k];
+  if (underWine) fullEnv.WINEDEBUG = fullEnv.WINEDEBUG || '-all';
+  const cmd = underWine ? wine : bin;
+  const args = underWine ? [bin] : [];
+  const child = spawn(cmd, args, { env: fullEnv, cwd: opts.cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = Buffer.alloc(0);
+  let err = '';
+  child.stderr.on('data', (d) => { err += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, time: Date.now() })));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no URL line; stderr: ' + err)), opts.timeout || 60000);
+    child.stdout.on('data', (d) => {
+      out = Buffer.concat([out, d]);
+      const nl = out.indexOf(10);
+      if (nl < 0) return;
+      clearTimeout(timer);
+      const line = out.subarray(0, nl).toString('latin1');
+      const m = /^http:\/\/(127\.0\.0\.1:(\d+))\/([A-Z2-7]{26})$/.exec(line);
+      if (!m) return reject(new Error('bad URL line: ' + JSON.stringify(out.toString('latin1'))));
+      resolve({
+        child, exited, stdout: () => out, stderr: () => err,
+        url: line, host: m[1], port: Number(m[2]), key: m[3], origin: 'http://' + m[1],
+        localAppData: local,
+        stop() { if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL'); return exited; },
+      });
+    });
+    child.on('error', reject);
+    exited.then((e) => { clearTimeout(timer); if (!out.includes(10)) reject(new Error('exited ' + JSON.stringify(e) + ' stderr: ' + err)); });
+  });
+}
+
+// Sends raw bytes and resolves with the parsed answer once the server closes
+// the connection or a complete answer (by Content-Length) has arrived.
+function raw(port, bytes, { timeout = 30000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const sock = net.connect(port, '127.0.0.1');
+    let buf = Buffer.alloc(0);
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      const res = parse(buf);
+      if (!res) return;
+      done = true;
+      clearTimeout(t);
+      sock.destroy();
+      resolve(res);
+    };
+    const t = setTimeout(() => { sock.destroy(); reject(new Error('timeout; got ' + buf.toString('latin1').slice(0, 300))); }, timeout);
+    sock.on('data', (d) => { buf = Buffer.concat([buf, d]); finish(); });
+    sock.on('end', () => { if (!done) { done = true; clearTimeout(t); resolve(parse(buf, true) || { status: 0, headers: {}, body: buf }); } });
+    sock.on('error', (e) => { if (!done) { done = true; clearTimeout(t); const r = parse(buf, true); r ? resolve(r) : reject(e); } });
+    sock.write(bytes);
+  });
+}
+
+function parse(buf, atEnd = false) {
+  const h = buf.indexOf('\r\n\r\n');
+  if (h < 0) return null;
+  const lines = buf.subarray(0, h).toString('latin1').split('\r\n');
+  const status = Number(lines[0].split(' ')[1]);
+  const headers = {};
+  for (const l of lines.slice(1)) {
+    const i = l.indexOf(':');
+    headers[l.slice(0, i).trim().toLowerCase()] = l.slice(i + 1).trim();
+  }
+  const body = buf.subarray(h + 4);
+  if (headers['content-length'] !== undefined) {
+    const n = Number(headers['content-length']);
+    if (body.length < n) return null;
+    return { status, headers, body: body.subarray(0, n) };
+  }
+  return atEnd ? { status, headers, body } : null;
+}
+
+// A request as raw bytes. headers is a list of [name, value] pairs, so that
+// names keep their letter case and may repeat.
+function request(method, target, headers, body = '') {
+  const b = Buffer.isBuffer(body) ? body : Buffer.from(body);
+  let head = `${method} ${target} HTTP/1.1\r\n`;
+  for (const [k, v] of headers) head += `${k}: ${v}\r\n`;
+  if (!headers.some(([k]) => k.toLowerCase() === 'content-length')) head += `Content-Length: ${b.length}\r\n`;
+  return Buffer.concat([Buffer.from(head + '\r\n', 'latin1'), b]);
+}
+
+// A POST through the gate, as the page sends it.
+function call(srv, endpoint, body = '', extra = []) {
+  return raw(srv.port, request('POST', endpoint,
+    [['Host', srv.host], ['X-Key', srv.key], ['Origin', srv.origin], ...extra], body));
+}
+
+// call() with a JSON body, answering the parsed JSON.
+async function post(srv, endpoint, value) {
+  const res = await call(srv, endpoint, typeof value === 'string' ? value : JSON.stringify(value));
+  return JSON.parse(res.body.toString('utf8'));
+}
+
+module.exports = { start, raw, request, call, post, tempDir, toProgramPath, underWine, bin, root };
