@@ -15,6 +15,9 @@ std::string clean(std::string_view p);
 std::string join(const std::vector<std::string>& parts);
 std::string base(std::string_view p);
 std::string parent(std::string_view p);
+// `p` relative to `root` when it lies at or below it ("." for root itself),
+// else "".
+std::string relative(std::string_view root, std::string_view p);
 }  // namespace winpath
 
 namespace posixpath {
@@ -24,6 +27,7 @@ std::string clean(std::string_view p);
 std::string join(const std::vector<std::string>& parts);
 std::string base(std::string_view p);
 std::string parent(std::string_view p);
+std::string relative(std::string_view root, std::string_view p);
 }  // namespace posixpath
 
 namespace native {
@@ -33,7 +37,8 @@ std::string clean(std::string_view p);
 std::string join(const std::vector<std::string>& parts);
 std::string base(std::string_view p);
 std::string parent(std::string_view p);
-// `p` relative to `root`, when `p` lies at or below it: "." for root itself.
+// `p` relative to `root`, when `p` lies at or below it: "." for root itself;
+// else "".
 std::string relative(std::string_view root, std::string_view p);
 }  // namespace native
 
