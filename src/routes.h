@@ -1,4 +1,5 @@
-// The endpoint table and the endpoints that need nothing of the Mods folder.
+// The endpoint table, and the one function from a request to its answer
+// that the HTTP layer calls.
 #pragma once
 
 #include <string>
@@ -6,12 +7,27 @@
 
 #include "body.h"
 #include "context.h"
+#include "gate.h"
 
 // An endpoint: the request body's bytes (at most 4 MiB) to the answer body.
 using Endpoint = std::string (*)(Context& ctx, std::string_view body);
 
-// The endpoint for a path, or nullptr when the path is not in the table.
-Endpoint findEndpoint(std::string_view path);
-
 // "/zip" reads its body itself, as a stream.
 std::string zipEndpoint(Context& ctx, std::string_view contentType, BodySource& body);
+
+std::string loadEndpoint(Context& ctx, std::string_view body);
+std::string saveEndpoint(Context& ctx, std::string_view body);
+std::string exitEndpoint(Context& ctx, std::string_view body);
+
+constexpr std::size_t kBodyCap = 4194304;
+constexpr unsigned long long kZipCap = 1073741824ULL;
+
+struct Answer {
+  int status = 200;
+  Headers headers;
+  std::string body;
+  std::string_view fixedBody;  // built-in bytes written without a copy
+  bool exitAfter = false;      // start the exit timer once written
+};
+
+Answer respond(Context& ctx, const RequestHead& head, BodySource& body);

@@ -1,0 +1,37 @@
+#include "encode.h"
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+TEST(Encode, Cases) {
+  struct Case {
+    json value;
+    std::string want;
+  } cases[] = {
+      {true, "true\n"},
+      {json::object(), "{}\n"},
+      {json::array(), "[]\n"},
+      {json{{"b", 1}, {"a", json::array({"x", nullptr})}}, "{\"a\":[\"x\",null],\"b\":1}\n"},
+      {"<a>&b", "\"\\u003ca\\u003e\\u0026b\"\n"},
+      {"line\xE2\x80\xA8para\xE2\x80\xA9", "\"line\\u2028para\\u2029\"\n"},
+      {"q\"\\\n\r\t\x01", "\"q\\\"\\\\\\n\\r\\t\\u0001\"\n"},
+      {"柳溪", "\"柳溪\"\n"},
+      // Invalid UTF-8: a lone continuation, a cut sequence, an overlong form, a surrogate.
+      {std::string("a\x80z"), "\"a\xEF\xBF\xBDz\"\n"},
+      {std::string("\xE6\x9F"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"\n"},
+      {std::string("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"\n"},
+      {std::string("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"\n"},
+      {"\xF0\x9F\x8C\xB1", "\"\xF0\x9F\x8C\xB1\"\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(encode(c.value), c.want) << c.want;
+}
+
+TEST(Encode, MemberNamesSortedByteWiseAndEscaped) {
+  json v = json::object();
+  v["\xC3\xA9"] = 1;  // é sorts after every ASCII name
+  v["Z"] = 2;
+  v["a<"] = 3;
+  v[std::string("k\xFF")] = 4;
+  EXPECT_EQ(encode(v), "{\"Z\":2,\"a\\u003c\":3,\"k\xEF\xBF\xBD\":4,\"\xC3\xA9\":1}\n");
+}

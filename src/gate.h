@@ -1,0 +1,48 @@
+// The request gate: which requests reach the page, the fonts and the
+// endpoints. A pure function of the request head and the server context.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "context.h"
+
+struct RequestHead {
+  std::string method;
+  std::string path;  // percent-decoded, query removed
+  std::string host;
+  std::string key;     // first X-Key value, "" when missing
+  std::string origin;  // first Origin value, "" when missing
+  std::string contentType;
+};
+
+enum class Pass {
+  Refuse,         // 403 without the guard headers (wrong host)
+  RefuseGuarded,  // 403 with the guard headers
+  Page,
+  Font,
+  Endpoint,  // admitted POST; path says which
+};
+
+struct GateResult {
+  Pass pass = Pass::Refuse;
+  std::string_view font;  // the font's bytes for Pass::Font
+};
+
+GateResult gate(const Context& ctx, const RequestHead& head);
+
+// The path of a request target: query dropped, percent escapes decoded.
+// Nothing when an escape is malformed.
+std::optional<std::string> targetPath(std::string_view target);
+
+// Equal texts, compared in time that doesn't depend on where they differ.
+bool sameSecret(std::string_view a, std::string_view b);
+
+// The page with its font paths filled in.
+std::string servedPage(const Context& ctx);
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+extern const Headers kGuardHeaders;

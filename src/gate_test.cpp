@@ -1,0 +1,67 @@
+#include "gate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Context& testContext() {
+  static Context ctx;
+  ctx.address = "127.0.0.1:5000";
+  ctx.baseUrl = "http://127.0.0.1:5000";
+  ctx.key = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  return ctx;
+}
+
+}  // namespace
+
+TEST(Gate, Table) {
+  const std::string k = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string o = "http://127.0.0.1:5000";
+  const std::string h = "127.0.0.1:5000";
+  struct Case {
+    RequestHead head;
+    Pass want;
+  } cases[] = {
+      {{"GET", "/" + k, "localhost:5000", k, o}, Pass::Refuse},
+      {{"GET", "/" + k, "127.0.0.1", k, o}, Pass::Refuse},
+      {{"POST", "/load", "127.0.0.1:50000", k, o}, Pass::Refuse},
+      {{"GET", "/" + k, h, "", ""}, Pass::Page},
+      {{"PUT", "/" + k, h, "", ""}, Pass::Page},
+      {{"GET", "/" + k + "/", h, "", ""}, Pass::RefuseGuarded},
+      {{"GET", "/", h, "", ""}, Pass::RefuseGuarded},
+      {{"GET", "/" + k + "/lace.ttf", h, "", ""}, Pass::Font},
+      {{"GET", "/" + k + "/LACE.TTF", h, "", ""}, Pass::RefuseGuarded},
+      {{"GET", "/" + k + "/x/lace.ttf", h, "", ""}, Pass::RefuseGuarded},
+      {{"HEAD", "/" + k + "/lace.ttf", h, "", ""}, Pass::RefuseGuarded},
+      {{"POST", "/" + k + "/lace.ttf", h, k, o}, Pass::Endpoint},
+      {{"POST", "/load", h, k, o}, Pass::Endpoint},
+      {{"post", "/load", h, k, o}, Pass::RefuseGuarded},
+      {{"GET", "/load", h, k, o}, Pass::RefuseGuarded},
+      {{"POST", "/load", h, "abcdefghijklmnopqrstuvwxyz", o}, Pass::RefuseGuarded},
+      {{"POST", "/load", h, k + "A", o}, Pass::RefuseGuarded},
+      {{"POST", "/load", h, k, ""}, Pass::RefuseGuarded},
+      {{"POST", "/load", h, k, "http://localhost:5000"}, Pass::RefuseGuarded},
+      {{"POST", "/load", h, k, o + "/"}, Pass::RefuseGuarded},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gate(testContext(), c.head).pass, c.want) << c.head.method << " " << c.head.path << " "
+                                                        << c.head.host << " " << c.head.key << " "
+                                                        << c.head.origin;
+}
+
+TEST(Gate, TargetPath) {
+  EXPECT_EQ(targetPath("/abc?x=1"), "/abc");
+  EXPECT_EQ(targetPath("/a%20b%2F"), "/a b/");
+  EXPECT_EQ(targetPath("/%41BC?%zz"), "/ABC");
+  EXPECT_FALSE(targetPath("/bad%2"));
+  EXPECT_FALSE(targetPath("/bad%g1"));
+}
+
+TEST(Gate, ServedPageFillsEveryFontPath) {
+  std::string page = servedPage(testContext());
+  EXPECT_EQ(page.find("__FONTPATH__"), std::string::npos);
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = page.find("/ABCDEFGHIJKLMNOPQRSTUVWXYZ/", at)) != std::string::npos; ++at)
+    ++count;
+  EXPECT_EQ(count, 3u);
+}

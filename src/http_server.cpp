@@ -1,0 +1,177 @@
+#include "http_server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "routes.h"
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+struct Listener::Impl {
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+};
+
+Listener::~Listener() = default;
+
+namespace {
+
+using Parser = http::request_parser<http::buffer_body>;
+
+// The body of the request being served, read from the connection on demand.
+class SocketBody : public BodySource {
+ public:
+  SocketBody(tcp::socket& s, boost::beast::flat_buffer& b, Parser& p) : sock_(s), buf_(b), parser_(p) {}
+  long long read(char* out, std::size_t n) override {
+    if (failed_) return -1;
+    if (parser_.is_done() || n == 0) return 0;
+    auto& body = parser_.get().body();
+    body.data = out;
+    body.size = n;
+    boost::system::error_code ec;
+    http::read(sock_, buf_, parser_, ec);
+    if (ec == http::error::need_buffer) ec = {};
+    std::size_t got = n - body.size;
+    if (ec) {
+      failed_ = true;
+      return got > 0 ? static_cast<long long>(got) : -1;
+    }
+    return static_cast<long long>(got);
+  }
+
+ private:
+  tcp::socket& sock_;
+  boost::beast::flat_buffer& buf_;
+  Parser& parser_;
+  bool failed_ = false;
+};
+
+std::string headerValue(const Parser& p, std::string_view name) {
+  auto it = p.get().find(boost::beast::string_view(name.data(), name.size()));
+  if (it == p.get().end()) return "";
+  return std::string(it->value());
+}
+
+void startExitTimer() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    platform::exitNow(0);
+  }).detach();
+}
+
+void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answer& a) {
+  boost::system::error_code ec;
+  std::string_view body = a.fixedBody.data() ? a.fixedBody : std::string_view(a.body);
+  http::response<http::empty_body> res{static_cast<http::status>(a.status), version};
+  for (const auto& [k, v] : a.headers) res.set(k, v);
+  res.content_length(body.size());
+  res.keep_alive(keepAlive);
+  http::response_serializer<http::empty_body> sr{res};
+  http::write_header(sock, sr, ec);
+  if (ec) return;
+  asio::write(sock, asio::buffer(body.data(), body.size()), ec);
+}
+
+void session(tcp::socket sock, Context& ctx) {
+  boost::beast::flat_buffer buf;
+  boost::system::error_code ec;
+  for (;;) {
+    Parser parser;
+    // Limits on the body are the endpoints' own; headers keep the default cap.
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    http::read_header(sock, buf, parser, ec);
+    if (ec) {
+      if (ec != http::error::end_of_stream && ec != asio::error::eof &&
+          ec != asio::error::connection_reset) {
+        Answer bad;
+        bad.status = ec == http::error::header_limit ? 431 : 400;
+        bad.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Connection", "close"}};
+        bad.body = "\n";
+        writeAnswer(sock, 11, false, bad);
+      }
+      break;
+    }
+    auto& req = parser.get();
+    RequestHead head;
+    head.method = std::string(req.method_string());
+    head.host = headerValue(parser, "Host");
+    head.key = headerValue(parser, "X-Key");
+    head.origin = headerValue(parser, "Origin");
+    head.contentType = headerValue(parser, "Content-Type");
+    auto path = targetPath(std::string_view(req.target().data(), req.target().size()));
+    if (!path) {
+      Answer bad;
+      bad.status = 400;
+      bad.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+      bad.body = "\n";
+      writeAnswer(sock, req.version(), false, bad);
+      break;
+    }
+    head.path = std::move(*path);
+    if (boost::beast::iequals(headerValue(parser, "Expect"), "100-continue")) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::write(sock, asio::buffer(kContinue.data(), kContinue.size()), ec);
+    }
+    SocketBody body(sock, buf, parser);
+    Answer a = respond(ctx, head, body);
+    // A body left partly unread can't be skipped safely: answer and close.
+    bool keepAlive = req.keep_alive() && parser.is_done();
+    writeAnswer(sock, req.version(), keepAlive, a);
+    if (a.exitAfter) startExitTimer();
+    if (!keepAlive) break;
+  }
+  sock.shutdown(tcp::socket::shutdown_send, ec);
+  sock.close(ec);
+}
+
+}  // namespace
+
+Listening listenLoopback() {
+  Listening out;
+  out.listener = std::make_unique<Listener>();
+  out.listener->impl = std::make_unique<Listener::Impl>();
+  auto& acc = out.listener->impl->acceptor;
+  boost::system::error_code ec;
+  tcp::endpoint ep(asio::ip::make_address_v4("127.0.0.1"), 0);
+  acc.open(ep.protocol(), ec);
+  if (!ec) acc.bind(ep, ec);
+  if (!ec) acc.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    out.err = platform::Error{ec.value(), false, ec.message()};
+    out.listener.reset();
+    return out;
+  }
+  auto local = acc.local_endpoint(ec);
+  out.address = local.address().to_string() + ":" + std::to_string(local.port());
+  return out;
+}
+
+void serve(Listener& listener, Context& ctx) {
+  auto& acc = listener.impl->acceptor;
+  for (;;) {
+    boost::system::error_code ec;
+    tcp::socket sock(listener.impl->io);
+    acc.accept(sock, ec);
+    if (ec) {
+      // Running out of descriptors passes; anything else ends serving.
+      if (ec == asio::error::no_descriptors || ec == asio::error::connection_aborted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      return;
+    }
+    try {
+      std::thread(session, std::move(sock), std::ref(ctx)).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: this connection is dropped, serving goes on.
+    }
+  }
+}

@@ -1,0 +1,51 @@
+// Start-up: listen, make the page key, fix the state file, print and open
+// the page URL, then serve until the process is ended.
+#include <cstdio>
+#include <string>
+
+#include "context.h"
+#include "http_server.h"
+#include "paths.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+std::string stateFolder() {
+  std::string base = platform::getEnv("LOCALAPPDATA");
+  if (base.empty()) base = platform::defaultStateBase();
+  return native::join({base, "WillowBurrow"});
+}
+
+}  // namespace
+
+int main() {
+  Listening l = listenLoopback();
+  if (!l.listener) {
+    std::fprintf(stderr, "burrow: cannot listen on 127.0.0.1: %s\n", l.err.message.c_str());
+    return 2;
+  }
+
+  static Context ctx;
+  ctx.address = l.address;
+  ctx.baseUrl = "http://" + l.address;
+
+  unsigned char bytes[26];
+  if (platform::Error e = platform::secureRandom(bytes, sizeof bytes)) {
+    std::fprintf(stderr, "burrow: no secure random bytes: %s\n", e.message.c_str());
+    return 2;
+  }
+  for (unsigned char b : bytes) ctx.key += kAlphabet[b & 31];
+
+  std::string folder = stateFolder();
+  platform::makeFolders(folder);
+  ctx.statePath = native::join({folder, "burrow.json"});
+
+  std::string url = ctx.baseUrl + "/" + ctx.key;
+  platform::printLine(url);
+  if (platform::getEnv("BURROW_TEST").empty()) platform::openBrowser(url);
+
+  serve(*l.listener, ctx);
+  return 0;
+}
