@@ -1,0 +1,120 @@
+// Shared set-up for the page tests: the page's own script run in Node,
+// game folders built in temporary folders, and the real server with the page
+// open in headless Chromium.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+const harness = require('../blackbox/harness.js');
+
+const root = path.resolve(__dirname, '..', '..');
+const pagePath = path.join(root, 'assets', 'page.html');
+
+function pageScript() {
+  const html = fs.readFileSync(pagePath, 'utf8');
+  const m = /<script>([\s\S]*)<\/script>/.exec(html);
+  if (!m) throw new Error('no script in page.html');
+  return m[1];
+}
+
+// Runs the script against inert stand-ins for the document and the network,
+// so that its functions can be called directly. Returns an evaluator.
+function scriptInNode() {
+  const element = () => ({ value: '', innerHTML: '', textContent: '', hidden: false, setAttribute() {}, querySelectorAll: () => [] });
+  const elements = new Map();
+  const ctx = {
+    document: { getElementById: (id) => elements.get(id) || (elements.set(id, element()), elements.get(id)), querySelectorAll: () => [] },
+    location: { pathname: '/KEY' },
+    fetch: () => new Promise(() => {}),
+    addEventListener() {},
+    alert() {},
+    FormData: class {},
+    Intl,
+  };
+  vm.createContext(ctx);
+  vm.runInContext(pageScript(), ctx);
+  return (expr) => vm.runInContext(expr, ctx);
+}
+
+// Writes a game folder: files maps a path below the game folder to its
+// content (text, Buffer, or an object written as JSON).
+function makeGame(files = {}, base = harness.tempDir('burrow-game-')) {
+  const game = path.join(base, 'Stardew Valley');
+  fs.mkdirSync(path.join(game, 'Mods'), { recursive: true });
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI.exe'), '');
+  for (const [rel, content] of Object.entries(files)) {
+    const p = path.join(game, rel);
+    fs.mkdirSync(path.dirname(p), { recursive: true });
+    const bytes = typeof content === 'string' || Buffer.isBuffer(content) ? content : JSON.stringify(content, null, 2);
+    fs.writeFileSync(p, bytes);
+  }
+  return { game, mods: path.join(game, 'Mods') };
+}
+
+// A manifest with the usual members; extra members are merged in.
+function manifest(id, extra = {}) {
+  return { Name: id.split('.').pop(), Author: 'Tester', Version: '1.0.0', UniqueID: id, ...extra };
+}
+
+let browserPromise = null;
+function browser() {
+  if (!browserPromise) {
+    const { chromium } = require(path.join(root, 'node_modules', 'playwright-core'));
+    browserPromise = chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync'],
+    });
+  }
+  return browserPromise;
+}
+
+async function closeBrowser() {
+  if (browserPromise) (await browserPromise).close();
+  browserPromise = null;
+}
+
+// Starts the server and opens the page. opts: env (extra environment),
+// state (a state document written before start, text or object), width,
+// wait (false to return before the first scan has been drawn).
+async function open(opts = {}) {
+  const local = harness.tempDir('burrow-local-');
+  const appData = harness.tempDir('burrow-appdata-');
+  if (opts.state !== undefined) {
+    fs.mkdirSync(path.join(local, 'WillowBurrow'), { recursive: true });
+    const text = typeof opts.state === 'string' ? opts.state : JSON.stringify(opts.state);
+    fs.writeFileSync(path.join(local, 'WillowBurrow', 'burrow.json'), text);
+  }
+  const srv = await harness.start({ LOCALAPPDATA: harness.toProgramPath(local), APPDATA: harness.toProgramPath(appData), ...(opts.env || {}) });
+  const b = await browser();
+  const context = await b.newContext({ viewport: { width: opts.width || 1200, height: opts.height || 800 } });
+  const page = await context.newPage();
+  const dialogs = [];
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.accept();
+  });
+  await page.goto(srv.url);
+  if (opts.wait !== false) await settled(page);
+  const stateFile = path.join(local, 'WillowBurrow', 'burrow.json');
+  return {
+    srv, page, dialogs, local, appData, stateFile,
+    state: () => fs.readFileSync(stateFile, 'utf8'),
+    async close() {
+      await context.close();
+      await srv.stop();
+    },
+  };
+}
+
+// Waits until the status line has left its reading text and no server call
+// is open.
+async function settled(page) {
+  await page.waitForFunction(() => {
+    const s = document.getElementById('statusText').textContent;
+    return s !== '' && s !== '正在读取本地文件…';
+  });
+  await page.waitForLoadState('networkidle');
+}
+
+module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, harness, root };
