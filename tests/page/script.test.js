@@ -1,0 +1,175 @@
+// The page's manifest reading, scan analysis and catalogue, run in Node
+// against the script inside assets/page.html.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { scriptInNode } = require('./fixture.js');
+
+const run = scriptInNode();
+const parse = run('parse');
+const analyze = run('analyze');
+// Copied out as JSON: values of the script's own realm fail strict comparison.
+const state = () => JSON.parse(run('JSON.stringify({ mods, errors, updates, packs })'));
+// A mod record as analyze makes it, for the catalogue functions.
+const record = (dir, m = {}) => ({ UniqueID: 'x.y', ...m, dir, off: false, key: String(m.UniqueID || 'x.y').toLowerCase() });
+
+test('parse reads lenient manifests and leaves strings alone', () => {
+  const cases = [
+    ['{"a": 1, // last\n}', { a: 1 }],
+    ['{"a": [1, /* gone */ ]}', { a: [1] }],
+    ['{"a": [1, // c\n ],}', { a: [1] }],
+    ['{"d": "a // b /* c */ , } http://x.y/z"}', { d: 'a // b /* c */ , } http://x.y/z' }],
+    ['{"d": "q\\" // still string", }', { d: 'q" // still string' }],
+    ['\uFEFF\uFEFF{"a": 1}', { a: 1 }],
+    ['{"UniqueId": "A"}', { UniqueId: 'A', UniqueID: 'A' }],
+    ['{"UniqueID": "", "UniqueId": "B"}', { UniqueID: 'B', UniqueId: 'B' }],
+    ['{"UniqueID": "C", "UniqueId": "B"}', { UniqueID: 'C', UniqueId: 'B' }],
+    ['{"ContentPackFor": {"UniqueId": "p"}, "Dependencies": [{"UniqueId": "q", "UniqueID": null}]}',
+      { ContentPackFor: { UniqueId: 'p', UniqueID: 'p' }, Dependencies: [{ UniqueId: 'q', UniqueID: 'q' }] }],
+    ['{"uniqueid": "lower"}', { uniqueid: 'lower' }],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(JSON.parse(JSON.stringify(parse(text))), want, text);
+  for (const bad of ['\uFEFF\uFEFF\uFEFF{}', '{"a": 1 /* open', "{'a': 1}", '{"a": 1}{}', '']) {
+    assert.throws(() => parse(bad), bad);
+  }
+});
+
+test('analyze: records, then clues in their order', () => {
+  analyze({
+    issues: ['C:\\Mods\\Loop 链接已跳过'],
+    log: '',
+    mods: {
+      'B': JSON.stringify({ UniqueID: 'Dup.One', Name: 'B', Dependencies: [{ UniqueID: 'Need.Off' }, { UniqueID: 'Opt', IsRequired: false },
+        { UniqueID: 'Str', IsRequired: 'false' }], ContentPackFor: { UniqueID: 'Gone.Pack' } }),
+      'A': JSON.stringify({ UniqueID: 'DUP.one' }),
+      '.burrow-off-C': JSON.stringify({ UniqueID: 'dup.ONE', Dependencies: [{ UniqueID: 'nowhere' }] }),
+      '.burrow-off-N': JSON.stringify({ UniqueID: 'Need.Off' }),
+      'Blank': '{"UniqueID": "  "}',
+      '.burrow-off-Num': '{"UniqueID": 5}',
+      'Broken': '{',
+      'Empty': '',
+      '7': JSON.stringify({ UniqueID: 'Seven', off: 'kept?', dir: 'no', key: 'no' }),
+    },
+  });
+  const { mods, errors } = state();
+  assert.deepEqual(mods.map((m) => [m.dir, m.off, m.key]), [
+    ['7', false, 'seven'], ['B', false, 'dup.one'], ['A', false, 'dup.one'], ['C', true, 'dup.one'], ['N', true, 'need.off']]);
+  assert.deepEqual(errors, [
+    'C:\\Mods\\Loop 链接已跳过',
+    'Blank　清单无法解析或缺少 UniqueID，请检查 manifest.json',
+    '.burrow-off-Num　清单无法解析或缺少 UniqueID，请检查 manifest.json',
+    'Broken　清单无法解析或缺少 UniqueID，请检查 manifest.json',
+    'Empty　清单无法解析或缺少 UniqueID，请检查 manifest.json',
+    'B　重复 ID Dup.One，请核对安装目录',
+    'B　未扫描到前置 Need.Off，请检查是否已安装或被禁用',
+    'B　未扫描到前置 Str，请检查是否已安装或被禁用',
+    'B　未扫描到前置 Gone.Pack，请检查是否已安装或被禁用',
+    'A　重复 ID DUP.one，请核对安装目录',
+  ]);
+});
+
+test('log scan: update hints and error lines, each message once', () => {
+  const long = 'x'.repeat(1300);
+  const lines = [
+    '[10:00:00 ALERT SMAPI]    Lantern Path 1.3.0: https://example.org/lantern (you have 1.2)',
+    '[10:00:01 ALERT SMAPI]    Lantern Path 1.3.0: https://example.org/lantern (you have 1.2)',
+    '[10:00:02 ERROR SMAPI] Fern v2.0-beta+1: http://example.org/fern',
+    '[10:00:03 ALERT SMAPI] ' + 'n'.repeat(181) + ' 1.0: https://example.org/too-far',
+    '[10:00:04 ERROR SMAPI] Something is missing here',
+    '[10:00:05 ERROR Fern] Something is missing here',
+    '[10:00:06 ERRORS SMAPI] not an error line',
+    '[10:00:07 TRACE_ERROR SMAPI] nor this',
+    '[10:00:08 INFO  SMAPI] ERROR after the bracket does not count',
+    '[10:00:09 WARN  SMAPI] Frog is no longer compatible',
+    '[10:00:10 INFO  SMAPI] These mods Couldn\'t be added to your game.',
+    'Cellar 1.0 because it requires mods which aren\'t installed (A.B).',
+    '[10:00:11 ERROR Cellar] ' + long,
+    '[ERROR] bare',
+    '   ',
+  ];
+  analyze({ issues: [], mods: {}, log: lines.join('\r\n') + '\r\n' });
+  const { updates, errors } = state();
+  assert.deepEqual(updates, [
+    ['Lantern Path 1.3.0: https://example.org/lantern (you have 1.2)', 'https://example.org/lantern'],
+    ['Fern v2.0-beta+1: http://example.org/fern', 'http://example.org/fern'],
+  ]);
+  assert.deepEqual(errors.map((e) => e.split('\n')), [
+    ['检查缺失的前置或文件', lines[4]],
+    ['日志异常，请查看报错来源', lines[10]],
+    ['检查缺失的前置或文件', lines[11]],
+    ['日志异常，请查看报错来源', lines[12].slice(0, 1200)],
+    ['日志异常，请查看报错来源', '[ERROR] bare'],
+  ]);
+  assert.ok(errors.every((e) => !e.includes('\r')));
+
+  analyze({ issues: [], mods: {}, log: '[1 ERROR x] Mod is incompatible with this version' });
+  assert.deepEqual(state().errors, ['检查版本兼容性\n[1 ERROR x] Mod is incompatible with this version']);
+  analyze({ issues: [], mods: {}, log: '' });
+  assert.deepEqual([state().errors, state().updates], [[], []]);
+});
+
+test('catalogue: codes, categories and titles', () => {
+  const cases = [
+    // [folder, manifest, profile, code, category, title]
+    ['N38814 Pretty Outfits', { UniqueID: 'peacefulend.fashionsense', UpdateKeys: ['Nexus:1'] }, null, '38814', '角色与穿搭', '无限暖暖 · 动态穿搭'],
+    ['n38814 lower', { Name: 'Lower' }, null, 'n38814 lower', '其他', 'Lower'],
+    ['N123x', { Name: 'Letter' }, null, 'N123x', '其他', 'Letter'],
+    ['Sve', { UniqueID: 'flashshifter.sve-ftm', UpdateKeys: ['Nexus:999'] }, null, '3753', '地图扩展', '星露谷扩展'],
+    ['Sve2', { UniqueID: 'FlashShifter.SVECode' }, null, '3753', '地图扩展', '星露谷扩展'],
+    ['Sve3', { UniqueID: 'flashshifter.stardewvalleyexpandedcp' }, null, '3753', '地图扩展', '星露谷扩展'],
+    ['K', { UpdateKeys: ['GitHub:a/b', 'nExUs:  20943'] }, null, '20943', '背包与物品', '移动一切'],
+    ['K2', { UpdateKeys: 'Nexus: 239' }, null, '239', '界面与查询', 'NPC 地图定位'],
+    ['K3', { Name: 'Id', UpdateKeys: ['Nexus:abc12'] }, null, 'K3', '其他', 'Id'],
+    ['CJBItemSpawner', { Name: 'Spawner' }, null, 'CJBItemSpawner', '背包与物品', 'CJB 物品生成'],
+    ['MyAutomateThing', { UpdateKeys: ['Nexus:20236'] }, null, '20236', '角色与穿搭', '八爪肖像'],
+    ['MyAutomateThing', { UpdateKeys: ['Nexus:4242'] }, null, '4242', '农场与自动化', 'x.y'],
+    ['myautomate', { Name: 'Small' }, null, 'myautomate', '其他', 'Small'],
+    ['Long', { UpdateKeys: ['Nexus:37534'] }, null, '37534', '其他', 'x.y'],
+    ['Mirror', { UpdateKeys: ['Nexus:9969'] }, null, '9969', '角色与穿搭', '换装镜'],
+    ['Nikki', { UpdateKeys: ['Nexus:37220'] }, null, '37220', '角色与穿搭', '无限暖暖 · 高清服装'],
+    ['Mine', { UniqueID: 'bouhm.npcmaplocations' }, { alias: '我的', category: '自定' }, '239', '自定', '我的'],
+    ['Empty', { UniqueID: 'Only.Id' }, { alias: '', category: '' }, 'Empty', '其他', 'Only.Id'],
+    ['constructor', { UniqueID: 'constructor' }, null, 'constructor', '其他', 'constructor'],
+  ];
+  for (const [dir, m, profile, code, category, title] of cases) {
+    const r = record(dir, m);
+    run('db = {}');
+    if (profile) run(`db[${JSON.stringify('@' + r.key)}] = ${JSON.stringify(profile)}`);
+    assert.deepEqual([run('code')(r), run('classify')(r), run('titleOf')(r)], [code, category, title], dir);
+  }
+  run('db = {}');
+});
+
+test('needs: required keys in order, duplicates kept', () => {
+  const needs = run('needs');
+  const r = record('A', {
+    Dependencies: [{ UniqueID: 'A.B' }, { UniqueID: 42 }, { UniqueID: 'opt', IsRequired: false }, { UniqueID: '' }, null, 'text', { UniqueID: 'a.b', IsRequired: 0 }],
+    ContentPackFor: { UniqueID: 'Pack.For' },
+  });
+  assert.deepEqual([...needs(r)], ['a.b', '42', 'a.b', 'pack.for']);
+  assert.deepEqual([...needs(record('B', { Dependencies: { UniqueID: 'not.a.list' } }))], []);
+});
+
+test('catalogue tables are whole', () => {
+  const t = JSON.parse(run('JSON.stringify({ classes, groups, known, names })'));
+  assert.deepEqual(Object.keys(t.classes), ['地图扩展', '建筑与家具', '角色与穿搭', '景色与光影', '动物与生态', '农场与自动化',
+    '背包与物品', '社交与生活', '界面与查询', '矿洞与战斗', '辅助与存档', '框架与素材', '其他']);
+  assert.equal(t.classes['其他'], '');
+  assert.deepEqual(Object.keys(t.groups).sort(), ['36089', '3753', '39082', '5787', '7286', '8587']);
+  assert.equal(Object.keys(t.known).length, 101);
+  assert.equal(new Set(Object.values(t.known)).size, 83);
+  assert.ok(Object.keys(t.known).every((k) => k === k.toLowerCase()));
+  assert.equal(Object.keys(t.names).length, 63);
+  const options = run("document.getElementById('category').innerHTML");
+  assert.equal((options.match(/<option/g) || []).length, 14);
+  assert.ok(options.startsWith('<option value="">自动分类</option><option value="地图扩展">地图扩展</option>'));
+});
+
+test('esc and link', () => {
+  const esc = run('esc');
+  const link = run('link');
+  assert.deepEqual([esc(null), esc(undefined), esc(0), esc(false), esc([1, 'a']), esc(`<a href="x">&'</a>`)],
+    ['', '', '0', 'false', '1,a', '&lt;a href=&quot;x&quot;&gt;&amp;\'&lt;/a&gt;']);
+  assert.equal(link('HTTPS://e.org/?a=1&b="2"', '原帖'), '<a target="_blank" rel="noopener noreferrer" href="HTTPS://e.org/?a=1&amp;b=&quot;2&quot;">原帖 ↗</a>');
+  for (const bad of ['javascript:alert(1)', ' https://e.org', 'ftp://e.org', undefined, ['https://e.org']]) assert.equal(link(bad, 'x'), '');
+});
