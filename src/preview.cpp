@@ -1,3 +1,62 @@
 #include "preview.h"
-// placeholder until previews land
-std::string previewEndpoint(Context&, std::string_view) { return "{}\n"; }
+
+#include <cstring>
+#include <deque>
+
+#include "base64.h"
+#include "encode.h"
+#include "mods_path.h"
+#include "paths.h"
+#include "platform/platform.h"
+#include "walk.h"
+
+namespace {
+
+constexpr std::uint64_t kSmallest = 301;
+constexpr std::uint64_t kLargest = 1499999;
+constexpr std::size_t kMostPictures = 5;
+
+}  // namespace
+
+nlohmann::json preview(Context& ctx, const std::string& name) {
+  const std::string mods = detect(ctx);
+  if (!installed(mods)) return nlohmann::json::object();
+  const std::string plain = hasOffPrefix(name) ? name.substr(std::strlen(kOffPrefix)) : name;
+  if (!valid(mods, plain)) return nlohmann::json::object();
+  const std::string folder = native::join({mods, name});
+  platform::Status st = platform::ownStatus(folder);
+  if (st.err || !(st.kind & platform::kFolder)) return nlohmann::json::object();
+  const std::string start =
+      name.find("N38814 ") != std::string::npos ? native::join({folder, "shirts"}) : folder;
+
+  std::deque<std::string> pictures;
+  walk(start, [&](const std::string& path, const std::string& entry, unsigned kind,
+                  const platform::Error* failure) {
+    if (failure || kind != 0) return Visit::Continue;
+    const std::string lower = lowerAscii(path);
+    if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".png") != 0) return Visit::Continue;
+    platform::Status file = platform::targetStatus(path);
+    if (!file.err && file.size >= kSmallest && file.size <= kLargest) {
+      platform::Contents c = platform::readFile(path);
+      if (!c.err) {
+        std::string uri = "data:image/png;base64," + base64(c.bytes);
+        if (entry == "Furniture.png") {
+          pictures.push_front(std::move(uri));
+        } else {
+          pictures.push_back(std::move(uri));
+        }
+      }
+    }
+    return pictures.size() >= kMostPictures ? Visit::Stop : Visit::Continue;
+  });
+  nlohmann::json imgs = nlohmann::json::array();
+  for (std::string& p : pictures) imgs.push_back(std::move(p));
+  return {{"imgs", std::move(imgs)}};
+}
+
+std::string previewEndpoint(Context& ctx, std::string_view body) {
+  std::string name;
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_string()) name = j.get<std::string>();
+  return encode(preview(ctx, name));
+}

@@ -1,4 +1,135 @@
 #include "scan.h"
-// placeholder until the scan lands
-std::string scanEndpoint(Context&, std::string_view) { return "{}\n"; }
-nlohmann::json scan(Context&, std::string, std::string) { return nlohmann::json::object(); }
+
+#include <cstdio>
+
+#include "encode.h"
+#include "mods_path.h"
+#include "paths.h"
+#include "platform/platform.h"
+#include "walk.h"
+
+namespace {
+
+constexpr std::uint64_t kLogLimit = 67108864;
+
+const char kNotInstalled[] = "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。";
+const char kNotFullPath[] = "请填写 Mods 文件夹完整路径";
+const char kNoManifest[] = "未找到 manifest.json，请检查目录和读取权限";
+const char kNoLog[] = "未找到日志";
+const char kLogTooBig[] = "日志超过 64 MB，已跳过";
+
+nlohmann::json errorAnswer(const char* text) { return {{"error", text}}; }
+
+std::string defaultLogPath() {
+  std::string base = platform::getEnv("APPDATA");
+  if (base.empty()) base = platform::defaultLogBase();
+  return native::join({base, "StardewValley", "ErrorLogs", "SMAPI-latest.txt"});
+}
+
+std::string stampOf(std::int64_t mtime) {
+  platform::LocalTime t = platform::localTime(mtime);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute);
+  return buf;
+}
+
+struct Log {
+  std::string text;
+  std::string stamp;
+};
+
+Log readLog(const std::string& path) {
+  const std::string lower = lowerAscii(path);
+  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".txt") != 0) return {"", kNoLog};
+  platform::Status st = platform::targetStatus(path);
+  if (st.err || st.kind != 0) return {"", kNoLog};
+  if (st.size > kLogLimit) return {"", kLogTooBig};
+  // A failed read still gives what was read before it.
+  return {std::move(platform::readFile(path).bytes), stampOf(st.mtime)};
+}
+
+struct Found {
+  nlohmann::json mods = nlohmann::json::object();
+  nlohmann::json issues = nlohmann::json::array();
+};
+
+Visit visitForScan(const std::string& mods, Found& found, const std::string& path,
+                   const std::string& name, unsigned kind, const platform::Error* failure) {
+  if (failure) {
+    found.issues.push_back(path + " 无法读取");
+    return Visit::Continue;
+  }
+  if (kind & platform::kLink) {
+    found.issues.push_back(path + " 链接已跳过");
+    return Visit::Continue;
+  }
+  const bool folder = (kind & platform::kFolder) != 0;
+  if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
+  if (!folder && equalFold(name, "manifest.json")) {
+    const std::string key = native::relative(mods, native::parent(path));
+    found.mods[key] = std::move(platform::readFile(path).bytes);
+  }
+  return Visit::Continue;
+}
+
+// Room for the encoded answer, so that a big log is not copied again and
+// again while the answer grows.
+std::size_t encodedSizeGuess(const nlohmann::json& answer) {
+  std::size_t n = 256;
+  auto text = [](const nlohmann::json& v) { return v.is_string() ? v.get_ref<const std::string&>().size() : 0; };
+  if (answer.contains("log")) n += text(answer["log"]) + text(answer["log"]) / 16;
+  if (answer.contains("mods")) {
+    for (const auto& [k, v] : answer["mods"].items()) n += k.size() + text(v) + text(v) / 8 + 8;
+  }
+  if (answer.contains("issues")) {
+    for (const auto& v : answer["issues"]) n += text(v) + 4;
+  }
+  return n;
+}
+
+}  // namespace
+
+nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
+  if (mods.empty()) mods = detect(ctx);
+  if (log.empty()) log = defaultLogPath();
+  if (!equalFold(native::base(mods), "Mods") || !native::absolute(mods)) {
+    return errorAnswer(kNotFullPath);
+  }
+  Found found;
+  walk(mods, [&](const std::string& path, const std::string& name, unsigned kind,
+                 const platform::Error* failure) {
+    return visitForScan(mods, found, path, name, kind, failure);
+  });
+  if (found.mods.empty()) return errorAnswer(kNoManifest);
+  Log l = readLog(log);
+  nlohmann::json answer = nlohmann::json::object();
+  answer["path"] = mods;
+  answer["log"] = std::move(l.text);
+  answer["stamp"] = std::move(l.stamp);
+  answer["mods"] = std::move(found.mods);
+  answer["issues"] = std::move(found.issues);
+  return answer;
+}
+
+std::string scanEndpoint(Context& ctx, std::string_view body) {
+  std::string path, log;
+  nlohmann::ordered_json req = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (req.is_object()) {
+    // Names match ignoring case; the last text given for a field wins.
+    for (const auto& [k, v] : req.items()) {
+      if (!v.is_string()) continue;
+      if (equalFold(k, "path")) path = v.get<std::string>();
+      else if (equalFold(k, "log")) log = v.get<std::string>();
+    }
+  }
+  if (path.empty()) path = detect(ctx);
+  const std::string cleaned = native::clean(path);
+  if (!installed(cleaned)) return encode(errorAnswer(kNotInstalled));
+  nlohmann::json answer = scan(ctx, cleaned, log);
+  if (!answer.contains("error")) storeModsPath(ctx, cleaned);
+  std::string out;
+  out.reserve(encodedSizeGuess(answer));
+  encodeInto(out, answer);
+  return out;
+}

@@ -1,1 +1,38 @@
-// placeholder
+#include "walk.h"
+
+#include "paths.h"
+
+namespace {
+
+// Walks below a folder whose own visit answered Continue; false once a
+// visit asked to stop.
+bool walkFolder(const std::string& path, const std::string& name, unsigned kind,
+                const Visitor& visit) {
+  platform::Listing listing = platform::listFolder(path);
+  if (listing.err) {
+    Visit again = visit(path, name, kind, &listing.err);
+    if (again == Visit::Stop) return false;
+    if (again == Visit::Skip) return true;
+  }
+  for (const platform::Entry& e : listing.entries) {
+    const std::string child = native::join({path, e.name});
+    Visit v = visit(child, e.name, e.kind, e.err ? &e.err : nullptr);
+    if (v == Visit::Stop) return false;
+    if (v == Visit::Skip || e.err || !(e.kind & platform::kFolder)) continue;
+    if (!walkFolder(child, e.name, e.kind, visit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void walk(const std::string& start, const Visitor& visit) {
+  const std::string name = native::base(start);
+  platform::Status st = platform::ownStatus(start);
+  if (st.err) {
+    visit(start, name, 0, &st.err);
+    return;
+  }
+  if (visit(start, name, st.kind, nullptr) != Visit::Continue) return;
+  if (st.kind & platform::kFolder) walkFolder(start, name, st.kind, visit);
+}

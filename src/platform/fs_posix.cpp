@@ -1,1 +1,107 @@
-// placeholder
+// Whole-file reading and writing and folder creation on Linux and macOS.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "paths.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+Error errorOf(int code) { return Error{code, code == ENOENT, std::strerror(code)}; }
+
+}  // namespace
+
+Contents readFile(const std::string& path) {
+  Contents out;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    out.err = errorOf(errno);
+    return out;
+  }
+  // Sized once from the status, so a big file is never copied while growing.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.bytes.resize(static_cast<std::size_t>(st.st_size));
+  }
+  std::size_t have = 0;
+  for (;;) {
+    char probe[4096];
+    // Past the expected size, read into a small buffer first: a file that
+    // didn't grow then costs no bigger allocation.
+    const bool spare = have < out.bytes.size();
+    ssize_t n = spare ? ::read(fd, out.bytes.data() + have, out.bytes.size() - have)
+                      : ::read(fd, probe, sizeof probe);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.err = errorOf(errno);
+      break;
+    }
+    if (n == 0) break;
+    if (!spare) {
+      out.bytes.resize(have);
+      out.bytes.append(probe, static_cast<std::size_t>(n));
+      out.bytes.resize(out.bytes.capacity());
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  out.bytes.resize(have);
+  ::close(fd);
+  return out;
+}
+
+Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errorOf(errno);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Error e = errorOf(errno);
+      ::close(fd);
+      return e;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (durable && ::fsync(fd) != 0) {
+    Error e = errorOf(errno);
+    ::close(fd);
+    return e;
+  }
+  if (::close(fd) != 0) return errorOf(errno);
+  return {};
+}
+
+Error replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errorOf(errno);
+  // The rename itself lives in the folder's entry; flush it too.
+  int dir = ::open(posixpath::parent(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+Error makeFolders(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? Error{} : errorOf(ENOTDIR);
+  const std::string up = posixpath::parent(path);
+  if (up != path && up != "." && up != "/") {
+    if (Error e = makeFolders(up)) return e;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errorOf(errno);
+  return {};
+}
+
+}  // namespace platform

@@ -1,1 +1,98 @@
-// placeholder
+// Running programs on Linux and macOS: a program with its output captured,
+// and the hand-off of a URL to the desktop's browser.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+Error errorOf(int code) { return Error{code, code == ENOENT, std::strerror(code)}; }
+
+// Starts the program (looked up in PATH when the name has no '/'); its
+// standard output goes to outFd, or stays the process's own when -1.
+int spawnProgram(const std::string& program, const std::vector<std::string>& args, int outFd,
+                 pid_t& pid) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+RunResult run(const std::string& program, const std::vector<std::string>& args) {
+  RunResult r;
+  int fds[2];
+#if defined(__linux__)
+  // Close-on-exec from the start: other threads may start programs too.
+  const int made = ::pipe2(fds, O_CLOEXEC);
+#else
+  const int made = ::pipe(fds);
+  if (made == 0) {
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  }
+#endif
+  if (made != 0) {
+    r.err = errorOf(errno);
+    return r;
+  }
+  pid_t pid = 0;
+  int rc = spawnProgram(program, args, fds[1], pid);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    r.err = errorOf(rc);
+    return r;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  r.status = waitFor(pid);
+  if (r.status != 0) {
+    r.err = Error{r.status == -1 ? -1 : r.status, false,
+                  program + " ended with status " + std::to_string(r.status)};
+  }
+  return r;
+}
+
+void openBrowser(const std::string& url) {
+#if defined(__APPLE__)
+  const std::string opener = "open";
+#else
+  const std::string opener = "xdg-open";
+#endif
+  pid_t pid = 0;
+  if (spawnProgram(opener, {url}, -1, pid) == 0) waitFor(pid);
+}
+
+}  // namespace platform
