@@ -18,4 +18,8 @@ struct Context {
 
   // One batch of renames at a time.
   std::mutex switchLock;
+
+  // Saves share one temporary file: one at a time keeps each document whole
+  // from its write to its rename.
+  std::mutex saveLock;
 };

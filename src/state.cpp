@@ -7,12 +7,6 @@
 #include "platform/platform.h"
 #include "routes.h"
 
-namespace {
-// Saves share one temporary file name; one at a time keeps each document
-// whole from its write to its rename.
-std::mutex saveLock;
-}  // namespace
-
 std::string loadEndpoint(Context& ctx, std::string_view) {
   platform::Contents c = platform::readFile(ctx.statePath);
   if (c.err || c.bytes.empty()) return "{}";
@@ -22,7 +16,7 @@ std::string loadEndpoint(Context& ctx, std::string_view) {
 std::string saveEndpoint(Context& ctx, std::string_view body) {
   if (!isJson(body)) return encode(false);
   std::string temp = ctx.statePath + ".tmp";
-  std::lock_guard<std::mutex> hold(saveLock);
+  std::lock_guard<std::mutex> hold(ctx.saveLock);
   if (platform::writeFile(temp, body, true)) return encode(false);
   if (platform::replaceFile(temp, ctx.statePath)) return encode(false);
   return encode(true);
