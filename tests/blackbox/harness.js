@@ -33,8 +33,8 @@ function start(env = {}, opts = {}) {
   const fullEnv = { ...process.env, BURROW_TEST: '1', LOCALAPPDATA: local, ...env };
   for (const k of Object.keys(fullEnv)) if (fullEnv[k] === null) delete fullEnv[k];
   if (underWine) fullEnv.WINEDEBUG = fullEnv.WINEDEBUG || '-all';
-  const cmd = underWine ? wine : bin;
-  const args = underWine ? [bin] : [];
+  // opts.wrap: a command line that runs the program (e.g. in a namespace).
+  const [cmd, ...args] = [...(opts.wrap || []), ...(underWine ? [wine, bin] : [bin])];
   const child = spawn(cmd, args, { env: fullEnv, cwd: opts.cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = Buffer.alloc(0);
   let err = '';

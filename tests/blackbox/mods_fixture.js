@@ -1,0 +1,83 @@
+// Game folders built on disk for the Mods folder tests, and the server
+// started so that it finds none of the machine's own.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const http = require('node:http');
+const h = require('./harness');
+
+const sep = h.underWine ? '\\' : '/';
+
+// A game folder with SMAPI's launcher and a Mods folder; files maps paths
+// below Mods to their contents (a string or Buffer; null makes a folder).
+function makeGame(files = {}) {
+  const root = h.tempDir('burrow-game-');
+  const game = path.join(root, 'Stardew Valley');
+  const mods = path.join(game, 'Mods');
+  fs.mkdirSync(mods, { recursive: true });
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI.exe'), 'MZ');
+  for (const [rel, body] of Object.entries(files)) put(mods, rel, body);
+  return { root, game, mods, arg: h.toProgramPath(mods), programPath: (p) => h.toProgramPath(p) };
+}
+
+function put(base, rel, body) {
+  const p = path.join(base, rel);
+  if (body === null) return fs.mkdirSync(p, { recursive: true });
+  fs.mkdirSync(path.dirname(p), { recursive: true });
+  fs.writeFileSync(p, body);
+}
+
+// A program path as the server forms it: base joined with parts by the
+// system's separator.
+function joined(base, ...parts) { return [base, ...parts].join(sep); }
+
+// The game process check as the tests want it. On Linux the running game
+// is a real process under SMAPI's name; under Wine, tasklist's stand-in.
+// state: 'idle', 'running' or 'broken'.
+function gameEnv(state, t) {
+  if (!h.underWine) {
+    if (state === 'running') {
+      const dir = h.tempDir('burrow-proc-');
+      const exe = path.join(dir, 'StardewModdingAPI');
+      fs.copyFileSync('/bin/sleep', exe);
+      fs.chmodSync(exe, 0o755);
+      const child = spawn(exe, ['60'], { stdio: 'ignore' });
+      t.after(() => child.kill('SIGKILL'));
+    }
+    return {};
+  }
+  const sysRoot = h.tempDir('burrow-sysroot-');
+  fs.mkdirSync(path.join(sysRoot, 'System32'));
+  fs.copyFileSync(path.join(path.dirname(h.bin), 'tasklist.exe'), path.join(sysRoot, 'System32', 'tasklist.exe'));
+  const text = state === 'running' ? '"StardewModdingAPI.exe","4242","Console","1","90,112 K"\r\n'
+    : '"explorer.exe","1200","Console","1","60,000 K"\r\n';
+  return { SystemRoot: h.toProgramPath(sysRoot), TASKLIST_TEXT: text, TASKLIST_STATUS: state === 'broken' ? '1' : '0' };
+}
+
+// The server with no Steam folder to find and no default log.
+function startServer(t, env = {}, opts = {}) {
+  const home = h.tempDir('burrow-home-');
+  const base = { HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), APPDATA: '' };
+  return h.start({ ...base, ...env }, opts).then((srv) => { t.after(() => srv.stop()); return srv; });
+}
+
+// post() for big answers: the harness's raw reader suits small ones.
+function postBig(srv, endpoint, value) {
+  const body = Buffer.from(JSON.stringify(value));
+  return new Promise((resolve, reject) => {
+    const req = http.request({
+      host: '127.0.0.1', port: srv.port, method: 'POST', path: endpoint,
+      headers: { Host: srv.host, 'X-Key': srv.key, Origin: srv.origin, 'Content-Length': body.length },
+    }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+module.exports = { makeGame, put, joined, gameEnv, startServer, postBig, sep };

@@ -1,0 +1,104 @@
+'use strict';
+// "/scan": finding the Mods folder, the walk's keys and issues, the log.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const h = require('./harness');
+const { makeGame, joined, startServer, postBig } = require('./mods_fixture');
+
+const NOT_INSTALLED = '请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。';
+const NO_MANIFEST = '未找到 manifest.json，请检查目录和读取权限';
+const NO_LOG = '未找到日志';
+const LOG_TOO_BIG = '日志超过 64 MB，已跳过';
+
+test('the tree: keys, skipped dot-folders, nested manifests, links', async (t) => {
+  const g = makeGame({
+    'manifest.json': 'top',
+    'A/manifest.json': 'a',
+    '.burrow-off-B/manifest.json': 'b',
+    'Pack/manifest.json': 'pack',
+    'Pack/Sub/manifest.json': 'sub',
+    'Pack/.cache/manifest.json': 'hidden deep',
+    '.git/D/manifest.json': 'git',
+    '.burrow-of/manifest.json': 'short prefix',
+    '.burrow-off-/manifest.json': 'prefix alone',
+    'E/MANIFEST.JSON': Buffer.from([0x7b, 0xff, 0x7d]),
+    'F/manifest.json/keep': 'a folder named manifest.json',
+  });
+  const srv = await startServer(t);
+  const linked = !h.underWine;
+  if (linked) fs.symlinkSync(path.join(g.mods, 'A'), path.join(g.mods, 'L'));
+  const r = await h.post(srv, '/scan', { path: g.arg, log: '' });
+  assert.strictEqual(r.error, undefined, JSON.stringify(r));
+  assert.deepStrictEqual(r.mods, {
+    '.': 'top', A: 'a', '.burrow-off-B': 'b', '.burrow-off-': 'prefix alone', Pack: 'pack',
+    [joined('Pack', 'Sub')]: 'sub', E: '{\uFFFD}',
+  });
+  assert.deepStrictEqual(r.issues, linked ? [joined(g.arg, 'L') + ' 链接已跳过'] : []);
+  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp']);
+});
+
+test('the path: cleaned, remembered only after a successful scan', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{}' });
+  const empty = makeGame({ 'A/readme.txt': 'no manifest' });
+  if (!h.underWine) fs.symlinkSync(g.mods, path.join(empty.mods, 'L'));
+  const srv = await startServer(t);
+
+  assert.deepStrictEqual(await h.post(srv, '/scan', {}), { error: NOT_INSTALLED });
+  const messy = h.underWine ? g.arg.replace(/\\/g, '/') + '/./' : g.arg + '//.//';
+  const r = await h.post(srv, '/scan', { PATH: messy, Log: 7 });
+  assert.strictEqual(r.path, g.arg);
+
+  // No manifest at all answers the error even though the link gave an issue.
+  assert.deepStrictEqual(await h.post(srv, '/scan', { path: empty.arg }), { error: NO_MANIFEST });
+  assert.deepStrictEqual(await h.post(srv, '/scan', { path: joined(g.arg, 'A') }), { error: NOT_INSTALLED });
+  assert.strictEqual((await h.post(srv, '/scan', 'not json')).path, g.arg, 'detect answers the last good scan');
+});
+
+test('the log: name, size limit, stamp, default place', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{}' });
+  const dir = h.tempDir('burrow-log-');
+  const at = (name) => path.join(dir, name);
+  fs.writeFileSync(at('SMAPI-latest.TXT'), 'upper case .TXT');
+  fs.writeFileSync(at('SMAPI-latest.log'), 'not a .txt');
+  fs.mkdirSync(at('folder.txt'));
+  fs.writeFileSync(at('exact.txt'), Buffer.alloc(67108864, 'a'));
+  fs.closeSync(fs.openSync(at('over.txt'), 'w'));
+  fs.truncateSync(at('over.txt'), 67108865);
+  const when = new Date(2024, 2, 5, 9, 5, 30);  // 5 March, 9:05 local time
+  fs.utimesSync(at('SMAPI-latest.TXT'), when, when);
+
+  const config = h.tempDir('burrow-config-');
+  fs.mkdirSync(path.join(config, 'StardewValley', 'ErrorLogs'), { recursive: true });
+  fs.writeFileSync(path.join(config, 'StardewValley', 'ErrorLogs', 'SMAPI-latest.txt'), 'default log');
+  const env = h.underWine ? { APPDATA: h.toProgramPath(config) } : { XDG_CONFIG_HOME: config };
+  const srv = await startServer(t, env);
+  const scan = (log) => postBig(srv, '/scan', { path: g.arg, log: log === '' ? '' : h.toProgramPath(log) });
+
+  const upper = await scan(at('SMAPI-latest.TXT'));
+  assert.deepStrictEqual([upper.log, upper.stamp], ['upper case .TXT', '2024-03-05 09:05']);
+  for (const name of ['SMAPI-latest.log', 'folder.txt', 'missing.txt']) {
+    const r = await scan(at(name));
+    assert.deepStrictEqual([r.log, r.stamp], ['', NO_LOG], name);
+  }
+  const exact = await scan(at('exact.txt'));
+  assert.strictEqual(exact.log.length, 67108864);
+  const over = await scan(at('over.txt'));
+  assert.deepStrictEqual([over.log, over.stamp], ['', LOG_TOO_BIG]);
+  assert.strictEqual((await scan('')).log, 'default log');
+  if (!h.underWine) {
+    fs.symlinkSync(at('SMAPI-latest.TXT'), at('link.txt'));
+    assert.strictEqual((await scan(at('link.txt'))).log, 'upper case .TXT', 'links to the log are followed');
+  }
+});
+
+test('detect finds the Steam game folder when no path is given', { skip: h.underWine && 'the Steam candidates lie on drives Wine does not have' }, async (t) => {
+  const home = h.tempDir('burrow-home-');
+  const game = path.join(home, '.local/share/Steam/steamapps/common/Stardew Valley');
+  fs.mkdirSync(path.join(game, 'Mods', 'A'), { recursive: true });
+  fs.writeFileSync(path.join(game, 'Mods', 'A', 'manifest.json'), '{}');
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '#!/bin/sh\n');
+  const srv = await startServer(t, { HOME: home });
+  assert.strictEqual((await h.post(srv, '/scan', { path: '', log: '' })).path, path.join(game, 'Mods'));
+});
