@@ -1,1 +1,129 @@
-// placeholder
+// Child processes through CreateProcessW: the browser hand-off and the
+// running-program list.
+#include <windows.h>
+
+#include <mutex>
+
+#include "paths.h"
+#include "platform.h"
+#include "win32.h"
+
+namespace platform {
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back.
+std::wstring quoteArg(const std::wstring& a) {
+  if (!a.empty() && a.find_first_of(L" \t\n\v\"") == std::wstring::npos) return a;
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (wchar_t c : a) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    out += c;
+    slashes = 0;
+  }
+  out.append(slashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+// The program name is read without backslash escapes, and can't hold quotes.
+std::wstring commandLine(const std::wstring& program, const std::vector<std::string>& args) {
+  std::wstring line = L"\"" + program + L"\"";
+  for (const auto& a : args) line += L" " + quoteArg(win32::widen(a));
+  return line;
+}
+
+std::string systemProgram(const char* name) {
+  return native::join({getEnv("SystemRoot"), "System32", name});
+}
+
+// Requests run on threads of their own; a child started by another thread
+// while our pipe's write end is inheritable would hold it open, and the read
+// below would never see its end.
+std::mutex spawnLock;
+
+struct Handles {
+  HANDLE read = nullptr, write = nullptr, nul = INVALID_HANDLE_VALUE;
+  ~Handles() {
+    if (read) CloseHandle(read);
+    if (write) CloseHandle(write);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  }
+};
+}  // namespace
+
+RunResult run(const std::string& program, const std::vector<std::string>& args) {
+  RunResult r;
+  std::wstring app = win32::widen(program);
+  std::wstring line = commandLine(app, args);
+  Handles hs;
+  PROCESS_INFORMATION pi{};
+  {
+    std::lock_guard<std::mutex> lock(spawnLock);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(&hs.read, &hs.write, &inherit, 0)) return r.err = win32::lastError(), r;
+    SetHandleInformation(hs.read, HANDLE_FLAG_INHERIT, 0);
+    hs.nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    si.hStdInput = hs.nul;
+    si.hStdOutput = hs.write;
+    si.hStdError = hs.nul;
+    // CREATE_NO_WINDOW: a console program started from this windowless
+    // process would otherwise get a console window of its own.
+    BOOL started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
+    DWORD code = GetLastError();
+    CloseHandle(hs.write);
+    hs.write = nullptr;
+    if (!started) return r.err = win32::error(code), r;
+  }
+  CloseHandle(pi.hThread);
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(hs.read, buf, sizeof buf, &got, nullptr) && got > 0) r.out.append(buf, got);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD status = 0;
+  if (!GetExitCodeProcess(pi.hProcess, &status)) r.err = win32::lastError();
+  CloseHandle(pi.hProcess);
+  r.status = static_cast<int>(status);
+  if (!r.err && status != 0) r.err.message = "exit status " + std::to_string(status);
+  return r;
+}
+
+// Not hidden: rundll32 passes its own show state on to the browser it starts.
+void openBrowser(const std::string& url) {
+  std::wstring app = win32::widen(systemProgram("rundll32.exe"));
+  std::wstring line = commandLine(app, {"url.dll,FileProtocolHandler", url});
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                      &si, &pi))
+    return;
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hProcess);
+}
+
+ProcessList processList() {
+  ProcessList p;
+  RunResult r = run(systemProgram("tasklist.exe"), {"/FO", "CSV", "/NH"});
+  p.err = r.err;
+  p.text = std::move(r.out);
+  return p;
+}
+
+const std::vector<std::string>& gameNames() {
+  static const std::vector<std::string> names{"stardewmoddingapi.exe", "stardew valley.exe", "stardewvalley.exe"};
+  return names;
+}
+
+}  // namespace platform
