@@ -1,0 +1,124 @@
+'use strict';
+// "/toggle": the path test, the game process check, all-or-nothing renames.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const h = require('./harness');
+const { makeGame, joined, gameEnv, startServer } = require('./mods_fixture');
+
+const PATH_CHANGED = '路径已变动，请重新扫描';
+const CHECK_FAILED = '无法检查游戏进程，暂未切换';
+const GAME_RUNNING = '请先退出星露谷，再切换模组。';
+const NOT_MOD_FOLDER = '只支持独立模组目录';
+const FOLDER_CHANGED = '目录已变动，请重新扫描';
+const TARGET_TAKEN = '目标名称已存在，未覆盖';
+const OFF = '.burrow-off-';
+
+const names = (g) => fs.readdirSync(g.mods).sort();
+
+// A scanned server over a Mods folder holding folders A to D with manifests.
+async function scanned(t, extra = {}, state = 'idle') {
+  const g = makeGame({ 'A/manifest.json': '{}', 'B/manifest.json': '{}', 'C/manifest.json': '{}',
+    'D/manifest.json': '{}', ...extra });
+  const srv = await startServer(t, gameEnv(state, t));
+  assert.strictEqual((await h.post(srv, '/scan', { path: g.arg })).path, g.arg);
+  const toggle = (dirs, on, p = g.arg) => h.post(srv, '/toggle', { path: p, dirs, on });
+  return { g, srv, toggle };
+}
+
+test('switching off and on again', async (t) => {
+  const { g, srv, toggle } = await scanned(t);
+  assert.deepStrictEqual(await toggle(['A', 'B'], false), { ok: true });
+  assert.deepStrictEqual(names(g), [OFF + 'A', OFF + 'B', 'C', 'D']);
+  const res = await h.call(srv, '/toggle', JSON.stringify({ PATH: g.arg, Dirs: ['A'], oN: true }));
+  assert.strictEqual(res.body.toString(), '{"ok":true}\n');
+  assert.deepStrictEqual(names(g), [OFF + 'B', 'A', 'C', 'D']);
+  assert.deepStrictEqual(await toggle([], true), { ok: true });
+  assert.deepStrictEqual(await toggle(null, null), { ok: true });
+});
+
+test('refusals leave every folder as it was', async (t) => {
+  const bad = h.underWine ? 'x\\y' : 'x/y';
+  const { g, srv, toggle } = await scanned(t, { [`${OFF}C/manifest.json`]: '{}', 'Empty/manifest.json': '',
+    'file': 'not a folder', 'NoManifest/readme.txt': 'x' });
+  const before = names(g);
+  const cases = [
+    [['A', 'B', bad], false, NOT_MOD_FOLDER],
+    [['A', '.hidden'], false, NOT_MOD_FOLDER],
+    [['A', ''], false, NOT_MOD_FOLDER],
+    [['file'], true, NOT_MOD_FOLDER],
+    [['A', 'C'], false, TARGET_TAKEN],
+    [['B'], true, FOLDER_CHANGED],
+    [['A', 'Empty'], false, FOLDER_CHANGED],
+    [['NoManifest'], false, FOLDER_CHANGED],
+    [['Missing'], false, FOLDER_CHANGED],
+  ];
+  for (const [dirs, on, want] of cases) {
+    assert.deepStrictEqual(await toggle(dirs, on), { error: want }, JSON.stringify(dirs));
+  }
+  const upper = g.arg.replace(/Mods$/, 'MODS');
+  for (const body of [
+    { path: g.arg + (h.underWine ? '\\' : '/'), dirs: ['A'], on: false },
+    { path: upper, dirs: ['A'], on: false },
+    { path: g.arg, dirs: ['A'], on: 'true' },
+    { path: g.arg, dirs: 'A', on: false },
+    { path: g.arg, dirs: ['A', 1], on: false },
+    { path: joined(g.arg, 'A'), dirs: ['B'], on: false },
+    'not json',
+  ]) {
+    assert.deepStrictEqual(await h.post(srv, '/toggle', body), { error: PATH_CHANGED }, JSON.stringify(body));
+  }
+  assert.deepStrictEqual(names(g), before);
+});
+
+test('a failed rename puts the batch back', async (t) => {
+  const { g, toggle } = await scanned(t);
+  const r = await toggle(['A', 'B', 'A'], false);
+  const from = joined(g.arg, 'A');
+  const to = joined(g.arg, OFF + 'A');
+  const message = h.underWine ? /^.+$/ : /^No such file or directory$/;
+  assert.ok(r.error.startsWith(`rename ${from} ${to}: `), r.error);
+  assert.match(r.error.slice(`rename ${from} ${to}: `.length), message);
+  assert.deepStrictEqual(names(g), ['A', 'B', 'C', 'D']);
+});
+
+test('an empty folder that takes the target name is never replaced', async (t) => {
+  const { g, toggle } = await scanned(t);
+  fs.mkdirSync(path.join(g.mods, OFF + 'A'));
+  assert.deepStrictEqual(await toggle(['A'], false), { error: TARGET_TAKEN });
+  assert.ok(fs.existsSync(path.join(g.mods, 'A', 'manifest.json')));
+});
+
+test('the game running refuses', async (t) => {
+  const { g, toggle } = await scanned(t, {}, 'running');
+  assert.deepStrictEqual(await toggle(['A'], false), { error: GAME_RUNNING });
+  assert.deepStrictEqual(names(g), ['A', 'B', 'C', 'D']);
+});
+
+// Without /proc, and with ps failing for want of it, the list can't be had.
+const canHideProc = !h.underWine && process.getuid() === 0 &&
+  spawnSync('unshare', ['-m', 'sh', '-c', 'mount -t tmpfs none /proc'], { stdio: 'ignore' }).status === 0;
+test('a failing process check refuses', { skip: !h.underWine && !canHideProc && 'needs root and unshare to hide /proc' }, async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{}' });
+  const wrap = h.underWine ? [] : ['unshare', '-m', 'sh', '-c', 'mount -t tmpfs none /proc && exec "$0" "$@"'];
+  const srv = await startServer(t, gameEnv('broken', t), { wrap });
+  await h.post(srv, '/scan', { path: g.arg });
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: g.arg, dirs: ['A'], on: false }), { error: CHECK_FAILED });
+  assert.deepStrictEqual(names(g), ['A']);
+});
+
+test('before any scan the path must be the Steam folder detect finds', { skip: h.underWine && 'the Steam candidates lie on drives Wine does not have' }, async (t) => {
+  const home = h.tempDir('burrow-home-');
+  const game = path.join(home, '.steam/steam/steamapps/common/Stardew Valley');
+  fs.mkdirSync(path.join(game, 'Mods', 'A'), { recursive: true });
+  fs.writeFileSync(path.join(game, 'Mods', 'A', 'manifest.json'), '{}');
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  const other = makeGame({ 'A/manifest.json': '{}' });
+  const srv = await startServer(t, { HOME: home });
+  const mods = path.join(game, 'Mods');
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: other.arg, dirs: ['A'], on: false }), { error: PATH_CHANGED });
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: mods, dirs: ['A'], on: false }), { ok: true });
+  assert.ok(fs.existsSync(path.join(mods, OFF + 'A')));
+});
