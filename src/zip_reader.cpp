@@ -1,1 +1,279 @@
-// placeholder
+#include "zip_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace zip {
+namespace {
+
+constexpr std::uint32_t kEndSig = 0x06054b50;
+constexpr std::uint32_t kEnd64Sig = 0x06064b50;
+constexpr std::uint32_t kLocator64Sig = 0x07064b50;
+constexpr std::uint32_t kCentralSig = 0x02014b50;
+constexpr std::uint32_t kLocalSig = 0x04034b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kLocatorSize = 20;
+constexpr std::size_t kEnd64Size = 56;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t u32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint64_t u64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(u32(p)) | static_cast<std::uint64_t>(u32(p + 4)) << 32;
+}
+
+bool readFull(const ReadAt& src, std::uint64_t offset, void* out, std::size_t n) {
+  auto* p = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    long long got = src(offset, p, n);
+    if (got <= 0 || static_cast<unsigned long long>(got) > n) return false;
+    p += got;
+    offset += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// a + b <= limit, without overflow.
+bool fits(std::uint64_t a, std::uint64_t b, std::uint64_t limit) { return a <= limit && b <= limit - a; }
+
+// Sequential reads over one range, buffered, so that a large directory costs
+// few reads and little memory.
+struct Cursor {
+  const ReadAt& src;
+  std::uint64_t next;  // source offset of the first byte not yet buffered
+  std::uint64_t end;
+  std::vector<unsigned char> buf;
+  std::size_t pos = 0;
+  std::size_t len = 0;
+
+  // Makes n bytes available at buf[pos]; false past the range's end.
+  bool want(std::size_t n) {
+    if (len - pos >= n) return true;
+    if (static_cast<std::uint64_t>(n - (len - pos)) > end - next) return false;
+    std::copy(buf.begin() + static_cast<std::ptrdiff_t>(pos), buf.begin() + static_cast<std::ptrdiff_t>(len), buf.begin());
+    len -= pos;
+    pos = 0;
+    std::size_t room = std::max(n, kChunk);
+    if (buf.size() < room) buf.resize(room);
+    std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - len, end - next));
+    if (!readFull(src, next, buf.data() + len, take)) return false;
+    next += take;
+    len += take;
+    return len - pos >= n;
+  }
+  const unsigned char* at() const { return buf.data() + pos; }
+};
+
+// Fills in the 64-bit values a ZIP64 extra field carries for the fields
+// that hold their all-ones marker. False when a needed value is missing.
+bool applyZip64(const unsigned char* extra, std::size_t n, Entry& e, bool bigSize, bool bigComp,
+                bool bigOffset) {
+  if (!bigSize && !bigComp && !bigOffset) return true;
+  std::size_t i = 0;
+  while (i + 4 <= n) {
+    std::uint16_t id = u16(extra + i);
+    std::size_t len = u16(extra + i + 2);
+    i += 4;
+    if (len > n - i) break;
+    if (id == 0x0001) {
+      const unsigned char* p = extra + i;
+      std::size_t left = len;
+      auto take = [&](std::uint64_t& v) {
+        if (left < 8) return false;
+        v = u64(p);
+        p += 8;
+        left -= 8;
+        return true;
+      };
+      return (!bigSize || take(e.size)) && (!bigComp || take(e.compressedSize)) &&
+             (!bigOffset || take(e.localOffset));
+    }
+    i += len;
+  }
+  return false;
+}
+
+// Reads the record at the cursor. False when it is not a whole, sound record.
+bool parseRecord(Cursor& c, Entry& e) {
+  if (!c.want(kCentralSize)) return false;
+  const unsigned char* h = c.at();
+  if (u32(h) != kCentralSig) return false;
+  e.flags = u16(h + 8);
+  e.method = u16(h + 10);
+  e.crc = u32(h + 16);
+  std::uint32_t comp = u32(h + 20);
+  std::uint32_t size = u32(h + 24);
+  std::size_t nameLen = u16(h + 28);
+  std::size_t extraLen = u16(h + 30);
+  std::size_t commentLen = u16(h + 32);
+  std::uint32_t offset = u32(h + 42);
+  e.compressedSize = comp;
+  e.size = size;
+  e.localOffset = offset;
+  c.pos += kCentralSize;
+  if (!c.want(nameLen + extraLen + commentLen)) return false;
+  const unsigned char* v = c.at();
+  e.name.assign(reinterpret_cast<const char*>(v), nameLen);
+  bool ok = applyZip64(v + nameLen, extraLen, e, size == 0xffffffffu, comp == 0xffffffffu,
+                       offset == 0xffffffffu);
+  c.pos += nameLen + extraLen + commentLen;
+  return ok;
+}
+
+bool walk(const ReadAt& src, const Directory& dir, const std::function<bool(const Entry&)>& each) {
+  Cursor c{src, dir.offset, dir.offset + dir.size, {}, 0, 0};
+  Entry e;
+  for (std::uint64_t i = 0; i < dir.count; ++i) {
+    if (!parseRecord(c, e)) return false;
+    if (each && !each(e)) return true;
+  }
+  return true;
+}
+
+// The ZIP64 end record named by the locator just before the classic end
+// record, when there is one.
+std::optional<Directory> readEnd64(const ReadAt& src, std::uint64_t endPos) {
+  if (endPos < kLocatorSize) return std::nullopt;
+  unsigned char loc[kLocatorSize];
+  if (!readFull(src, endPos - kLocatorSize, loc, sizeof loc) || u32(loc) != kLocator64Sig) return std::nullopt;
+  std::uint64_t at = u64(loc + 8);
+  if (!fits(at, kEnd64Size, endPos - kLocatorSize)) return std::nullopt;
+  unsigned char rec[kEnd64Size];
+  if (!readFull(src, at, rec, sizeof rec) || u32(rec) != kEnd64Sig) return std::nullopt;
+  return Directory{u64(rec + 48), u64(rec + 40), u64(rec + 32)};
+}
+
+}  // namespace
+
+std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSize) {
+  if (archiveSize < kEndSize) return std::nullopt;
+  // The end record sits in the last 22 bytes plus a comment of up to 65,535.
+  std::size_t tailLen = static_cast<std::size_t>(std::min<std::uint64_t>(archiveSize, kEndSize + 0xffff));
+  std::uint64_t tailPos = archiveSize - tailLen;
+  std::vector<unsigned char> tail(tailLen);
+  if (!readFull(src, tailPos, tail.data(), tailLen)) return std::nullopt;
+  std::size_t i = tailLen - kEndSize + 1;
+  const unsigned char* end = nullptr;
+  while (i-- > 0) {
+    const unsigned char* p = tail.data() + i;
+    if (u32(p) == kEndSig && i + kEndSize + u16(p + 20) <= tailLen) {
+      end = p;
+      break;
+    }
+  }
+  if (!end) return std::nullopt;
+  std::uint64_t endPos = tailPos + i;
+  Directory dir{u32(end + 16), u32(end + 12), u16(end + 10)};
+  bool saturated = dir.count == 0xffff || dir.size == 0xffffffffu || dir.offset == 0xffffffffu;
+  if (auto big = readEnd64(src, endPos)) {
+    dir = *big;
+  } else if (saturated && endPos >= kLocatorSize) {
+    unsigned char sig[4];
+    // A locator that leads nowhere means the classic values can't be trusted.
+    if (readFull(src, endPos - kLocatorSize, sig, 4) && u32(sig) == kLocator64Sig) return std::nullopt;
+  }
+  if (!fits(dir.offset, dir.size, archiveSize)) return std::nullopt;
+  if (dir.count > dir.size / kCentralSize) return std::nullopt;
+  if (!walk(src, dir, nullptr)) return std::nullopt;
+  return dir;
+}
+
+bool forEachEntry(const ReadAt& src, const Directory& dir, const std::function<bool(const Entry&)>& each) {
+  return walk(src, dir, each);
+}
+
+namespace {
+
+bool inflateEntry(const ReadAt& src, std::uint64_t at, const Entry& e, std::size_t want, bool whole,
+                  std::string& out) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  struct Done {
+    z_stream& zs;
+    ~Done() { inflateEnd(&zs); }
+  } done{zs};
+  std::vector<unsigned char> in(kChunk);
+  std::uint64_t inLeft = e.compressedSize;
+  out.resize(want);
+  std::size_t produced = 0;
+  bool ended = false;
+  unsigned char probe = 0;
+  // First fill the wanted bytes; for a whole entry then make sure the stream
+  // ends there, with a one-byte window that must stay empty.
+  for (;;) {
+    bool probing = produced == want;
+    if (ended || (probing && !whole)) break;
+    if (zs.avail_in == 0 && inLeft > 0) {
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, in.size()));
+      if (!readFull(src, at, in.data(), n)) return false;
+      at += n;
+      inLeft -= n;
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(n);
+    }
+    if (probing) {
+      zs.next_out = &probe;
+      zs.avail_out = 1;
+    } else {
+      zs.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
+      zs.avail_out = static_cast<uInt>(std::min<std::size_t>(want - produced, UINT_MAX));
+    }
+    uInt before = zs.avail_out;
+    int r = inflate(&zs, Z_NO_FLUSH);
+    if (probing) {
+      if (zs.avail_out == 0) return false;  // longer than its recorded size
+    } else {
+      produced += before - zs.avail_out;
+    }
+    if (r == Z_STREAM_END) {
+      ended = true;
+    } else if (r == Z_BUF_ERROR) {
+      if (zs.avail_in == 0 && inLeft == 0) return false;  // data cut short
+    } else if (r != Z_OK) {
+      return false;
+    }
+  }
+  return produced == want;
+}
+
+}  // namespace
+
+std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e,
+                                     std::size_t limit) {
+  if (e.flags & 1) return std::nullopt;  // encrypted
+  if (e.method != 0 && e.method != 8) return std::nullopt;
+  unsigned char h[kLocalSize];
+  if (!fits(e.localOffset, kLocalSize, archiveSize) || !readFull(src, e.localOffset, h, sizeof h) ||
+      u32(h) != kLocalSig)
+    return std::nullopt;
+  std::uint64_t data = e.localOffset + kLocalSize + u16(h + 26) + u16(h + 28);
+  if (!fits(data, e.compressedSize, archiveSize)) return std::nullopt;
+
+  bool whole = e.size <= limit;
+  std::size_t want = whole ? static_cast<std::size_t>(e.size) : limit;
+  std::string out;
+  if (e.method == 0) {
+    if (e.compressedSize != e.size) return std::nullopt;
+    out.resize(want);
+    if (want > 0 && !readFull(src, data, out.data(), want)) return std::nullopt;
+  } else if (!inflateEntry(src, data, e, want, whole, out)) {
+    return std::nullopt;
+  }
+  if (whole) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()));
+    if (crc != e.crc) return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace zip

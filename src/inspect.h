@@ -1,0 +1,16 @@
+// "/zip": the texts of the manifest.json entries of an uploaded ZIP archive,
+// keyed by entry name, read where the upload lies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "zip_reader.h"
+
+constexpr std::size_t kEntryReadLimit = 262144;
+constexpr std::size_t kManifestLimit = 100;
+
+// Entry name to text for every readable manifest entry, at most 100 names;
+// {} when the bytes are not a ZIP archive.
+nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size);

@@ -1,0 +1,53 @@
+// A small ZIP reader that reads an archive where it lies, through a
+// read-at-offset function: the central directory (ZIP64 included), and
+// stored or deflated entries with their CRC-32 checked. It never writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zip {
+
+// Reads up to n bytes at offset into out: the count read (short only at the
+// end), or -1 on failure.
+using ReadAt = std::function<long long(std::uint64_t offset, void* out, std::size_t n)>;
+
+// Where the central directory lies, as the end records tell it.
+struct Directory {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+};
+
+// One central directory record.
+struct Entry {
+  std::string name;  // as stored, no decoding
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint64_t localOffset = 0;
+};
+
+// Finds the end records and checks that every directory record parses and
+// lies inside the archive. Nothing when the bytes are not a ZIP archive.
+std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSize);
+
+// Calls each for the records in directory order; stops early when each
+// answers false. False when a record can't be read (openArchive checked them
+// once, so only a failing source gets here).
+bool forEachEntry(const ReadAt& src, const Directory& dir,
+                  const std::function<bool(const Entry&)>& each);
+
+// The entry's content, decompressed, at most limit bytes. An entry that fits
+// within limit is read to its end and its size and CRC-32 must match; a
+// longer one is cut at limit. Nothing when the entry can't be opened (other
+// method, encrypted, bad local header) or its data is damaged.
+std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSize,
+                                     const Entry& entry, std::size_t limit);
+
+}  // namespace zip

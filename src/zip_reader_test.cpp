@@ -1,0 +1,161 @@
+#include "zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test_zip.h"
+
+namespace {
+
+using testzip::Member;
+
+// A source over bytes in memory that hands out at most `step` bytes per
+// call, as a file or socket may.
+zip::ReadAt over(const std::string& bytes, std::size_t step = SIZE_MAX) {
+  return [&bytes, step](std::uint64_t at, void* out, std::size_t n) -> long long {
+    if (at >= bytes.size()) return 0;
+    std::size_t k = std::min({n, step, bytes.size() - static_cast<std::size_t>(at)});
+    std::memcpy(out, bytes.data() + at, k);
+    return static_cast<long long>(k);
+  };
+}
+
+struct Read {
+  bool opened = false;
+  std::vector<std::string> names;
+  std::vector<std::optional<std::string>> texts;
+};
+
+Read readAll(const std::string& bytes, std::size_t limit = 1 << 20, std::size_t step = SIZE_MAX) {
+  Read r;
+  zip::ReadAt src = over(bytes, step);
+  auto dir = zip::openArchive(src, bytes.size());
+  if (!dir) return r;
+  r.opened = true;
+  zip::forEachEntry(src, *dir, [&](const zip::Entry& e) {
+    r.names.push_back(e.name);
+    r.texts.push_back(zip::readEntry(src, bytes.size(), e, limit));
+    return true;
+  });
+  return r;
+}
+
+std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : s) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>('a' + (x >> 16) % 26);
+  }
+  return s;
+}
+
+TEST(ZipReader, ReadsEntriesInDirectoryOrderInEveryLayout) {
+  struct Case {
+    const char* what;
+    testzip::Options opt;
+    std::size_t step;
+  };
+  const Case cases[] = {
+      {"plain", {}, SIZE_MAX},
+      {"zip64 records and extra fields", {true, "", ""}, SIZE_MAX},
+      {"archive comment", {false, "made by hand", ""}, SIZE_MAX},
+      {"bytes before the archive", {false, "", std::string(1000, 'x')}, SIZE_MAX},
+      {"source giving 7 bytes a call", {true, "c", ""}, 7},
+  };
+  for (const Case& c : cases) {
+    std::string big = pattern(300000);
+    std::string bytes = testzip::build(
+        {{"b/second.txt", "deflated text", 8}, {"a/first.txt", "stored text", 0}, {"empty", "", 8}, {"big", big, 8}},
+        c.opt);
+    Read r = readAll(bytes, 1 << 20, c.step);
+    ASSERT_TRUE(r.opened) << c.what;
+    EXPECT_EQ(r.names, (std::vector<std::string>{"b/second.txt", "a/first.txt", "empty", "big"})) << c.what;
+    EXPECT_EQ(r.texts[0], "deflated text") << c.what;
+    EXPECT_EQ(r.texts[1], "stored text") << c.what;
+    EXPECT_EQ(r.texts[2], "") << c.what;
+    EXPECT_EQ(r.texts[3], big) << c.what;
+  }
+}
+
+TEST(ZipReader, RefusesWhatIsNotAWholeArchive) {
+  std::string good = testzip::build({{"a", "x", 0}, {"b", "y", 8}});
+  std::string lyingCount = good;
+  lyingCount[lyingCount.size() - 22 + 10] = 3;  // three records announced, two there
+  std::string dirPastEnd = good;
+  dirPastEnd[dirPastEnd.size() - 22 + 16] = '\x7f';
+  std::string badRecord = good;
+  badRecord[badRecord.rfind("PK\x01\x02", std::string::npos, 4) + 2] = 'X';
+  std::string zip64NoRecord = testzip::build({{"a", "x", 0}}, {true, "", ""});
+  zip64NoRecord[zip64NoRecord.find("PK\x06\x06", 0, 4) + 3] = 'Z';
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"plain text", "{\"Name\": \"not a zip\"}\n"},
+      {"last byte cut", good.substr(0, good.size() - 1)},
+      {"end record only, half", good.substr(good.size() - 11)},
+      {"count larger than the directory", lyingCount},
+      {"directory beyond the end", dirPastEnd},
+      {"second record's signature broken", badRecord},
+      {"zip64 locator pointing at no record", zip64NoRecord},
+  };
+  for (const auto& [what, bytes] : cases) EXPECT_FALSE(readAll(bytes).opened) << what;
+  EXPECT_TRUE(readAll(good).opened);
+}
+
+TEST(ZipReader, PassesOverEntriesThatCantBeRead) {
+  std::string text = "{\"Name\": \"A\"}";
+  struct Case {
+    const char* what;
+    Member m;
+    void (*damage)(std::string& bytes, const Member& m);
+  };
+  auto none = [](std::string&, const Member&) {};
+  const Case cases[] = {
+      {"stored, one byte changed", {"m", text, 0}, [](std::string& b, const Member& m) { b[m.dataOffset + 2] ^= 1; }},
+      {"deflated, stream garbage",
+       {"m", pattern(5000), 8},
+       [](std::string& b, const Member& m) {
+         for (std::size_t i = 0; i < m.storedSize; ++i) b[m.dataOffset + i] = '\xff';
+       }},
+      {"deflated, one byte changed", {"m", pattern(5000), 8}, [](std::string& b, const Member& m) { b[m.dataOffset + m.storedSize / 2] ^= 0x10; }},
+      {"local header signature broken", {"m", text, 8}, [](std::string& b, const Member& m) { b[m.dataOffset - 1 - 30] = 'Q'; }},
+      {"method other than stored or deflated", {"m", text, 12}, none},
+      {"encrypted", {"m", text, 0, 1}, none},
+      {"recorded size one too large", {"m", text, 8, 0, 1}, none},
+      {"recorded size one too small", {"m", text, 8, 0, -1}, none},
+      {"stored, recorded size one too small", {"m", text, 0, 0, -1}, none},
+  };
+  for (const Case& c : cases) {
+    std::vector<Member> ms{{"before", "ok1", 8}, c.m, {"after", "ok2", 0}};
+    std::string bytes = testzip::build(ms);
+    c.damage(bytes, ms[1]);
+    Read r = readAll(bytes);
+    ASSERT_TRUE(r.opened) << c.what;
+    EXPECT_EQ(r.texts[0], "ok1") << c.what;
+    EXPECT_FALSE(r.texts[1].has_value()) << c.what;
+    EXPECT_EQ(r.texts[2], "ok2") << c.what;
+  }
+}
+
+TEST(ZipReader, CutsAtTheLimitAndChecksOnlyWholeEntries) {
+  const std::size_t limit = 1000;
+  std::string longer = pattern(limit + 1), exact = pattern(limit);
+  for (int method : {0, 8}) {
+    std::vector<Member> ms{{"longer", longer, method}, {"exact", exact, method}};
+    std::string bytes = testzip::build(ms);
+    Read r = readAll(bytes, limit);
+    EXPECT_EQ(r.texts[0], longer.substr(0, limit)) << method;
+    EXPECT_EQ(r.texts[1], exact) << method;
+  }
+  // A bad check value past the cut goes unnoticed; at the end it fails.
+  std::vector<Member> ms{{"longer", longer, 0}, {"exact", exact, 0}};
+  std::string bytes = testzip::build(ms);
+  bytes[ms[0].dataOffset + limit] ^= 1;
+  bytes[ms[1].dataOffset + limit - 1] ^= 1;
+  Read r = readAll(bytes, limit);
+  EXPECT_EQ(r.texts[0], longer.substr(0, limit));
+  EXPECT_FALSE(r.texts[1].has_value());
+}
+
+}  // namespace
