@@ -67,7 +67,9 @@ void startExitTimer() {
   }).detach();
 }
 
-void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answer& a) {
+// A HEAD answer carries the length of the body it leaves out.
+void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answer& a,
+                 bool head = false) {
   boost::system::error_code ec;
   std::string_view body = a.fixedBody.data() ? a.fixedBody : std::string_view(a.body);
   http::response<http::empty_body> res{static_cast<http::status>(a.status), version};
@@ -76,7 +78,7 @@ void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answ
   res.keep_alive(keepAlive);
   http::response_serializer<http::empty_body> sr{res};
   http::write_header(sock, sr, ec);
-  if (ec) return;
+  if (ec || head) return;
   asio::write(sock, asio::buffer(body.data(), body.size()), ec);
 }
 
@@ -124,7 +126,7 @@ void session(tcp::socket sock, Context& ctx) {
     Answer a = respond(ctx, head, body);
     // A body left partly unread can't be skipped safely: answer and close.
     bool keepAlive = req.keep_alive() && parser.is_done();
-    writeAnswer(sock, req.version(), keepAlive, a);
+    writeAnswer(sock, req.version(), keepAlive, a, head.method == "HEAD");
     if (a.exitAfter) startExitTimer();
     if (!keepAlive) break;
   }

@@ -69,9 +69,10 @@ function raw(port, bytes, { timeout = 30000 } = {}) {
     const sock = net.connect(port, '127.0.0.1');
     let buf = Buffer.alloc(0);
     let done = false;
+    const isHead = bytes.subarray(0, 5).toString('latin1') === 'HEAD ';
     const finish = () => {
       if (done) return;
-      const res = parse(buf);
+      const res = parse(buf, false, isHead);
       if (!res) return;
       done = true;
       clearTimeout(t);
@@ -86,7 +87,7 @@ function raw(port, bytes, { timeout = 30000 } = {}) {
   });
 }
 
-function parse(buf, atEnd = false) {
+function parse(buf, atEnd = false, isHead = false) {
   const h = buf.indexOf('\r\n\r\n');
   if (h < 0) return null;
   const lines = buf.subarray(0, h).toString('latin1').split('\r\n');
@@ -97,6 +98,7 @@ function parse(buf, atEnd = false) {
     headers[l.slice(0, i).trim().toLowerCase()] = l.slice(i + 1).trim();
   }
   const body = buf.subarray(h + 4);
+  if (isHead) return { status, headers, body: body.subarray(0, 0) };
   if (headers['content-length'] !== undefined) {
     const n = Number(headers['content-length']);
     if (body.length < n) return null;

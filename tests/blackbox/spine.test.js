@@ -63,7 +63,7 @@ test('gate', async (t) => {
     assert.strictEqual(r.status, status, what);
     assert.strictEqual(guarded(r), guard, what + ': guard headers');
     if (status === 403) {
-      assert.strictEqual(r.body.toString(), '\n', what);
+      if (method !== 'HEAD') assert.strictEqual(r.body.toString(), '\n', what);
       assert.strictEqual(r.headers['content-type'], 'text/plain; charset=utf-8', what);
       assert.strictEqual(r.headers['x-content-type-options'], 'nosniff', what);
     }
@@ -191,4 +191,25 @@ test('bad clients never bring the server down', async (t) => {
     s.on('error', res);
   });
   assert.strictEqual((await h.call(srv, '/load')).status, 200);
+});
+
+test('a HEAD of the page leaves the body out and keeps the connection usable', async (t) => {
+  const srv = await h.start();
+  t.after(() => srv.stop());
+  const both = Buffer.concat([
+    h.request('HEAD', '/' + srv.key, [['Host', srv.host]]),
+    h.request('POST', '/load', [['Host', srv.host], ['X-Key', srv.key], ['Origin', srv.origin], ['Connection', 'close']]),
+  ]);
+  const text = await new Promise((resolve, reject) => {
+    const s = net.connect(srv.port, '127.0.0.1', () => s.write(both));
+    let buf = '';
+    s.on('data', (d) => { buf += d.toString('latin1'); });
+    s.on('end', () => resolve(buf));
+    s.on('error', reject);
+  });
+  const answers = text.split(/(?=HTTP\/1\.1 )/);
+  assert.strictEqual(answers.length, 2);
+  assert.match(answers[0], /^HTTP\/1\.1 200 /);
+  assert.ok(answers[0].endsWith('\r\n\r\n'), 'no body after the HEAD answer');
+  assert.ok(answers[1].endsWith('\r\n\r\n{}'));
 });
