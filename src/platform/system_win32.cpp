@@ -48,8 +48,10 @@ LocalTime localTime(std::int64_t seconds) {
   LocalTime t;
   if (!FileTimeToSystemTime(&ft, &utc)) return t;
   DYNAMIC_TIME_ZONE_INFORMATION zone;
+  TIME_ZONE_INFORMATION year;
   bool done = GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID &&
-              SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local);
+              GetTimeZoneInformationForYear(utc.wYear, &zone, &year) &&
+              SystemTimeToTzSpecificLocalTime(&year, &utc, &local);
   if (!done && !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
   t.year = local.wYear;
   t.month = local.wMonth;
