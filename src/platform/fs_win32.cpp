@@ -5,29 +5,17 @@
 
 #include "platform.h"
 #include "win32.h"
+#include "win_kind.h"
 
 namespace platform {
 namespace {
 using win32::filePath;
 using win32::lastError;
 
-// Kind flags from the attributes and, for a reparse point, its tag. A
-// reparse point that stands for another place (a link, a junction) is never
-// a folder: walking into it would leave the tree or loop.
-unsigned kindOf(DWORD attrs, DWORD tag) {
-  unsigned k = 0;
-  bool reparse = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(reparse && IsReparseTagNameSurrogate(tag))) k |= kFolder;
-  if (!reparse) return k;
-  switch (static_cast<DWORD>(tag)) {
-    case static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK): k |= kLink; break;
-    case static_cast<DWORD>(IO_REPARSE_TAG_AF_UNIX): k |= kSocket; break;
-    // The deduplication service turns plain files into these at will.
-    case static_cast<DWORD>(IO_REPARSE_TAG_DEDUP): break;
-    default: k |= kIrregular; break;
-  }
-  return k;
-}
+using winkind::kindOf;
+static_assert(winkind::kDirectory == FILE_ATTRIBUTE_DIRECTORY && winkind::kReparse == FILE_ATTRIBUTE_REPARSE_POINT);
+static_assert(winkind::kSymlink == IO_REPARSE_TAG_SYMLINK && winkind::kMountPoint == IO_REPARSE_TAG_MOUNT_POINT &&
+              winkind::kDedup == IO_REPARSE_TAG_DEDUP && winkind::kAfUnix == IO_REPARSE_TAG_AF_UNIX);
 
 std::uint64_t joinSize(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 

@@ -7,35 +7,10 @@
 #include "paths.h"
 #include "platform.h"
 #include "win32.h"
+#include "win_args.h"
 
 namespace platform {
 namespace {
-
-// One argument as the C runtime's command-line parser reads it back.
-std::wstring quoteArg(const std::wstring& a) {
-  if (!a.empty() && a.find_first_of(L" \t\n\v\"") == std::wstring::npos) return a;
-  std::wstring out = L"\"";
-  std::size_t slashes = 0;
-  for (wchar_t c : a) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    out += c;
-    slashes = 0;
-  }
-  out.append(slashes * 2, L'\\');
-  out += L'"';
-  return out;
-}
-
-// The program name is read without backslash escapes, and can't hold quotes.
-std::wstring commandLine(const std::wstring& program, const std::vector<std::string>& args) {
-  std::wstring line = L"\"" + program + L"\"";
-  for (const auto& a : args) line += L" " + quoteArg(win32::widen(a));
-  return line;
-}
 
 std::string systemProgram(const char* name) {
   return native::join({getEnv("SystemRoot"), "System32", name});
@@ -59,7 +34,7 @@ struct Handles {
 RunResult run(const std::string& program, const std::vector<std::string>& args) {
   RunResult r;
   std::wstring app = win32::widen(program);
-  std::wstring line = commandLine(app, args);
+  std::wstring line = win32::widen(winargs::commandLine(program, args));
   Handles hs;
   PROCESS_INFORMATION pi{};
   {
@@ -100,8 +75,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
 
 // Not hidden: rundll32 passes its own show state on to the browser it starts.
 void openBrowser(const std::string& url) {
-  std::wstring app = win32::widen(systemProgram("rundll32.exe"));
-  std::wstring line = commandLine(app, {"url.dll,FileProtocolHandler", url});
+  std::string program = systemProgram("rundll32.exe");
+  std::wstring app = win32::widen(program);
+  std::wstring line = win32::widen(winargs::commandLine(program, {"url.dll,FileProtocolHandler", url}));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
