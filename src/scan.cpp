@@ -77,7 +77,9 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
 // again while the answer grows.
 std::size_t encodedSizeGuess(const nlohmann::json& answer) {
   std::size_t n = 256;
-  auto text = [](const nlohmann::json& v) { return v.is_string() ? v.get_ref<const std::string&>().size() : 0; };
+  auto text = [](const nlohmann::json& v) -> std::size_t {
+    return v.is_string() ? v.get_ref<const std::string&>().size() : 0;
+  };
   if (answer.contains("log")) n += text(answer["log"]) + text(answer["log"]) / 16;
   if (answer.contains("mods")) {
     for (const auto& [k, v] : answer["mods"].items()) n += k.size() + text(v) + text(v) / 8 + 8;
