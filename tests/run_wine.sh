@@ -14,6 +14,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${BURROW_BIN:-$root/build-win/burrow.exe}
+case $bin in /*) ;; *) bin=$PWD/$bin ;; esac
 wine=${BURROW_WINE:-/usr/lib/wine/wine64}
 standins=$(dirname "$bin")
 for f in "$bin" "$standins/tasklist.exe" "$standins/rundll32.exe"; do
