@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <vector>
 
 #include "paths.h"
 #include "platform.h"
@@ -18,7 +19,8 @@ std::string systemProgram(const char* name) {
 
 // Requests run on threads of their own; a child started by another thread
 // while our pipe's write end is inheritable would hold it open, and the read
-// below would never see its end.
+// below would never see its end. (The handle list already prevents that
+// where the system supports it.)
 std::mutex spawnLock;
 
 struct Handles {
@@ -44,18 +46,31 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
     SetHandleInformation(hs.read, HANDLE_FLAG_INHERIT, 0);
     hs.nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                          OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
-    si.hStdInput = hs.nul;
-    si.hStdOutput = hs.write;
-    si.hStdError = hs.nul;
+    // Only these two handles go to the child, not the server's sockets.
+    HANDLE only[2] = {hs.write, hs.nul};
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> space(size);
+    auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(space.data());
+    bool limited = size > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size);
+    bool listed = limited && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, only,
+                                                       hs.nul == INVALID_HANDLE_VALUE ? sizeof(HANDLE) : sizeof only,
+                                                       nullptr, nullptr);
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    si.StartupInfo.hStdInput = hs.nul;
+    si.StartupInfo.hStdOutput = hs.write;
+    si.StartupInfo.hStdError = hs.nul;
+    si.lpAttributeList = listed ? list : nullptr;
     // CREATE_NO_WINDOW: a console program started from this windowless
     // process would otherwise get a console window of its own.
-    BOOL started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
+    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    BOOL started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                  &si.StartupInfo, &pi);
     DWORD code = GetLastError();
+    if (limited) DeleteProcThreadAttributeList(list);
     CloseHandle(hs.write);
     hs.write = nullptr;
     if (!started) return r.err = win32::error(code), r;
