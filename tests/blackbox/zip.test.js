@@ -1,0 +1,123 @@
+'use strict';
+// "/zip": manifest texts out of uploaded archives that the tests build here.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const h = require('./harness');
+const z = require('./zipfile');
+
+const GiB = 1073741824;
+
+async function startWithTemp(t) {
+  const tmp = h.tempDir('burrow-zip-tmp-');
+  const p = h.toProgramPath(tmp);
+  const srv = await h.start({ TMPDIR: tmp, TEMP: p, TMP: p });
+  t.after(() => srv.stop());
+  return { srv, tmp };
+}
+
+const upload = async (srv, body, type = z.contentType) => {
+  const res = await h.call(srv, '/zip', body, [['Content-Type', type]]);
+  assert.strictEqual(res.status, 200);
+  assert.strictEqual(res.headers['content-type'], 'application/json');
+  return JSON.parse(res.body.toString('utf8'));
+};
+const uploadZip = (srv, members, opts) => upload(srv, z.formParts([z.filePart(z.zipArchive(members, opts))]));
+
+const fourNames = [
+  { name: 'ModA/manifest.json', data: '{"Name":"A"}' },
+  { name: 'ModB/Manifest.JSON', data: '{"Name":"B"}', method: 0 },
+  { name: 'ModC/manifest.json.bak', data: '{"Name":"C"}' },
+  { name: 'manifest.json', data: '{"Name":"top"}' },
+];
+const threeOfFour = { 'ModA/manifest.json': '{"Name":"A"}', 'ModB/Manifest.JSON': '{"Name":"B"}', 'manifest.json': '{"Name":"top"}' };
+
+test('archives give their manifest entries by name', async (t) => {
+  const { srv } = await startWithTemp(t);
+  const many = Array.from({ length: 150 }, (_, i) => ({ name: `m${149 - i}/manifest.json`, data: `{"n":${149 - i}}` }));
+  const firstHundred = Object.fromEntries(many.slice(0, 100).map((m) => [m.name, m.data]));
+  const long = Buffer.alloc(262144 + 1000, 'abcdefghij');
+  const cases = [
+    { what: 'three of four names', members: fourNames, want: threeOfFour },
+    { what: 'the same in ZIP64 form', members: fourNames, opts: { zip64: true }, want: threeOfFour },
+    { what: '150 manifests', members: many, want: firstHundred },
+    { what: 'an entry over 256 KiB', members: [{ name: 'Big/manifest.json', data: long }],
+      want: { 'Big/manifest.json': long.subarray(0, 262144).toString() } },
+    { what: 'a damaged entry beside good ones',
+      members: [
+        { name: 'A/manifest.json', data: '{"Name":"A"}' },
+        { name: 'Bad/manifest.json', data: '{"Name":"bad, deflated"}'.repeat(20), damage: (b) => b.fill(0xff) },
+        { name: 'Bad2/manifest.json', data: '{"Name":"bad, stored"}', method: 0, damage: (b) => { b[3] ^= 1; } },
+        { name: 'C/manifest.json', data: '{"Name":"C"}', method: 0 },
+      ],
+      want: { 'A/manifest.json': '{"Name":"A"}', 'C/manifest.json': '{"Name":"C"}' } },
+    { what: 'a folder entry named manifest.json/',
+      members: [{ name: 'Odd/manifest.json/', data: '', method: 0 }, { name: 'Odd/x.txt', data: 'x' }],
+      want: { 'Odd/manifest.json/': '' } },
+    { what: 'a name in a legacy code page',
+      members: [{ name: Buffer.from('Mod\xe9/manifest.json', 'latin1'), data: '{}' }],
+      want: { 'Mod\ufffd/manifest.json': '{}' } },
+    { what: 'no manifest at all', members: [{ name: 'readme.txt', data: 'hi' }], want: {} },
+  ];
+  for (const c of cases) assert.deepStrictEqual(await uploadZip(srv, c.members, c.opts), c.want, c.what);
+});
+
+test('uploads that hold no readable archive answer {}', async (t) => {
+  const { srv } = await startWithTemp(t);
+  const zip = z.zipArchive(fourNames);
+  const cases = [
+    { what: 'a plain text file', body: z.formParts([z.filePart('{"Name":"not a zip"}', 'manifest.json')]) },
+    { what: 'no part named "file"',
+      body: z.formParts([{ name: 'file', data: 'a text field' }, { name: 'upload', filename: 'mod.zip', data: zip }]) },
+    { what: 'a file part without a filename', body: z.formParts([{ name: 'file', data: zip }]) },
+    { what: 'the archive as the bare body', body: zip, type: 'application/zip' },
+    { what: 'a form cut before its end', body: z.formParts([z.filePart(zip)]).subarray(0, zip.length + 150) },
+    { what: 'an archive cut short', body: z.formParts([z.filePart(zip.subarray(0, zip.length - 5))]) },
+  ];
+  for (const c of cases) assert.deepStrictEqual(await upload(srv, c.body, c.type), {}, c.what);
+  // The first "file" part counts, even when a later one is an archive.
+  const form = z.formParts([z.filePart('plain text', 'a.txt'), z.filePart(zip)]);
+  assert.deepStrictEqual(await upload(srv, form), {});
+  assert.deepStrictEqual(await upload(srv, z.formParts([{ name: 'note', data: 'x' }, z.filePart(zip)])), threeOfFour);
+});
+
+// A streamed upload of an archive of `size` bytes: two manifests and a stored
+// filler of zeros (not kept in memory here), then the form's end and
+// `epilogue`.
+function bigUpload(size, epilogue = '') {
+  const members = [{ name: 'First/manifest.json', data: '{"Name":"first"}' },
+    { name: 'Second/manifest.json', data: '{"Name":"second"}', method: 0 }, { name: 'filler.bin', filler: 0 }];
+  const empty = z.zipParts(members);
+  members[2].filler = size - empty.head.length - empty.tail.length;
+  const zip = z.zipParts(members);
+  const form = z.formAround();
+  return [form.head, zip.head, { zeros: members[2].filler }, zip.tail, form.tail, Buffer.from(epilogue)];
+}
+const piecesLength = (pieces) => pieces.reduce((s, p) => s + (Buffer.isBuffer(p) ? p.length : p.zeros), 0);
+const both = { 'First/manifest.json': '{"Name":"first"}', 'Second/manifest.json': '{"Name":"second"}' };
+
+test('a large upload is read where it lies and leaves no temporary file', async (t) => {
+  const { srv, tmp } = await startWithTemp(t);
+  const pieces = bigUpload(40 << 20);
+  const res = await z.stream(srv, pieces);
+  assert.deepStrictEqual(JSON.parse(res.body), both);
+  assert.deepStrictEqual(fs.readdirSync(tmp), []);
+
+  // A client that goes away in the middle of its upload.
+  assert.deepStrictEqual(await z.stream(srv, pieces, { abortAfter: 36 << 20 }), { aborted: true });
+  const deadline = Date.now() + 5000;
+  while (fs.readdirSync(tmp).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  assert.deepStrictEqual(fs.readdirSync(tmp), []);
+  assert.deepStrictEqual(await uploadZip(srv, fourNames), threeOfFour, 'the server goes on serving');
+});
+
+test('a body of 1 GiB is read; one byte more answers {}', { timeout: 600000 }, async (t) => {
+  const { srv, tmp } = await startWithTemp(t);
+  const pad = GiB - piecesLength(bigUpload(GiB - 2000));
+  const exact = bigUpload(GiB - 2000, 'e'.repeat(pad));
+  assert.strictEqual(piecesLength(exact), GiB);
+  assert.deepStrictEqual(JSON.parse((await z.stream(srv, exact)).body), both);
+  const over = bigUpload(GiB - 2000, 'e'.repeat(pad + 1));
+  assert.deepStrictEqual(JSON.parse((await z.stream(srv, over)).body), {});
+  assert.deepStrictEqual(fs.readdirSync(tmp), []);
+});
