@@ -20,7 +20,7 @@ function pageScript() {
 // Runs the script against inert stand-ins for the document and the network,
 // so that its functions can be called directly. Returns an evaluator.
 function scriptInNode() {
-  const element = () => ({ value: '', innerHTML: '', textContent: '', hidden: false, setAttribute() {}, querySelectorAll: () => [] });
+  const element = () => ({ value: '', innerHTML: '', textContent: '', hidden: false, setAttribute() {}, addEventListener() {}, querySelectorAll: () => [] });
   const elements = new Map();
   const ctx = {
     document: { getElementById: (id) => elements.get(id) || (elements.set(id, element()), elements.get(id)), querySelectorAll: () => [] },
