@@ -8,10 +8,12 @@ const z = require('./zipfile');
 
 const GiB = 1073741824;
 
+// The program's temporary folder made a fresh one the test can watch. Wine
+// keeps its own files in TMPDIR, so there only TEMP and TMP are set.
 async function startWithTemp(t) {
   const tmp = h.tempDir('burrow-zip-tmp-');
   const p = h.toProgramPath(tmp);
-  const srv = await h.start({ TMPDIR: tmp, TEMP: p, TMP: p });
+  const srv = await h.start(h.underWine ? { TEMP: p, TMP: p } : { TMPDIR: tmp });
   t.after(() => srv.stop());
   return { srv, tmp };
 }
@@ -111,7 +113,11 @@ test('a large upload is read where it lies and leaves no temporary file', async 
   assert.deepStrictEqual(await uploadZip(srv, fourNames), threeOfFour, 'the server goes on serving');
 });
 
-test('a body of 1 GiB is read; one byte more answers {}', { timeout: 600000 }, async (t) => {
+// Wine's sockets carry only a few MB/s, which makes two 1 GiB uploads take
+// about eight minutes there; BURROW_SLOW=1 runs them anyway.
+const slowSkip = h.underWine && !process.env.BURROW_SLOW &&
+  'two 1 GiB uploads take minutes under Wine (set BURROW_SLOW=1 to run them)';
+test('a body of 1 GiB is read; one byte more answers {}', { timeout: 1200000, skip: slowSkip }, async (t) => {
   const { srv, tmp } = await startWithTemp(t);
   const pad = GiB - piecesLength(bigUpload(GiB - 2000));
   const exact = bigUpload(GiB - 2000, 'e'.repeat(pad));
