@@ -8,8 +8,10 @@
 #   caller passed, and its own tasklist.exe prints nothing; so the stand-ins
 #   built beside burrow.exe replace tasklist.exe and rundll32.exe in the
 #   prefix's System32, made to load instead of Wine's own;
-# - it overrides LOCALAPPDATA and APPDATA from the prefix's registry; those
-#   entries are removed so the values each test passes reach the program.
+# - it overrides LOCALAPPDATA, APPDATA, TEMP and TMP from the prefix's
+#   registry; those entries are removed so the values each test passes reach
+#   the program (TEMP and TMP by way of WINETEMP and WINETMP, which the
+#   harness sets).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +41,14 @@ trap cleanup EXIT INT TERM
 reg() { "$wine" reg "$@" >/dev/null 2>&1; }
 reg delete 'HKCU\Volatile Environment' /v LOCALAPPDATA /f || true
 reg delete 'HKCU\Volatile Environment' /v APPDATA /f || true
+# Likewise TEMP and TMP, which then come from WINETEMP and WINETMP.
+for v in TEMP TMP; do
+  reg delete 'HKCU\Environment' /v $v /f || true
+  reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v $v /f || true
+done
+mkdir "$tmp/temp"
+export WINETEMP="Z:$(printf '%s' "$tmp/temp" | tr / '\\')"
+export WINETMP="$WINETEMP"
 for p in tasklist rundll32; do
   cp "$standins/$p.exe" "$WINEPREFIX/drive_c/windows/system32/$p.exe"
   reg add 'HKCU\Software\Wine\DllOverrides' /v "$p.exe" /d native /f

@@ -31,8 +31,14 @@ function tempDir(prefix = 'burrow-') {
 function start(env = {}, opts = {}) {
   const local = env.LOCALAPPDATA !== undefined ? env.LOCALAPPDATA : toProgramPath(tempDir());
   const fullEnv = { ...process.env, BURROW_TEST: '1', LOCALAPPDATA: local, ...env };
-  for (const k of Object.keys(fullEnv)) if (fullEnv[k] === null) delete fullEnv[k];
-  if (underWine) fullEnv.WINEDEBUG = fullEnv.WINEDEBUG || '-all';
+  if (underWine) {
+    fullEnv.WINEDEBUG = fullEnv.WINEDEBUG || '-all';
+    // Wine hands the program TEMP and TMP from WINETEMP and WINETMP (run_wine.sh
+    // clears the prefix's own); TMPDIR is Wine's own, not the program's.
+    for (const k of ['TEMP', 'TMP']) if (env[k] !== undefined) fullEnv['WINE' + k] = env[k];
+    if (env.TMPDIR !== undefined) fullEnv.TMPDIR = process.env.TMPDIR === undefined ? null : process.env.TMPDIR;
+  }
+  for (const k of Object.keys(fullEnv)) if (fullEnv[k] === null || fullEnv[k] === undefined) delete fullEnv[k];
   // opts.wrap: a command line that runs the program (e.g. in a namespace).
   const [cmd, ...args] = [...(opts.wrap || []), ...(underWine ? [wine, bin] : [bin])];
   const child = spawn(cmd, args, { env: fullEnv, cwd: opts.cwd, stdio: ['ignore', 'pipe', 'pipe'] });
