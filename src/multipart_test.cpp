@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 // A body handed out `step` bytes at a time that breaks (-1) at `breakAt`.
