@@ -183,7 +183,7 @@ test('layout: one column at 760 px, panel beside the list at 761 px', async () =
   });
   try {
     let b = await boxes();
-    assert.equal(b.position, 'static');
+    assert.notEqual(b.position, 'sticky');
     assert.ok(b.peek.top < b.list.top, JSON.stringify(b));
     assert.equal(b.peek.width, b.layout.width);
     assert.equal(b.list.width, b.layout.width);

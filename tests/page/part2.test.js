@@ -1,0 +1,444 @@
+// Switching, the detail panel, the ZIP tab, quit and the profile editor,
+// in headless Chromium against the real server and Mods folders made here.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { spawn } = require('node:child_process');
+const { makeGame, open, closeBrowser, harness } = require('./fixture.js');
+
+const { tempDir } = harness;
+
+const OFF = '.burrow-off-';
+
+// ---- files made for the tests ----
+
+// An RGBA PNG; paint(x, y) gives [r, g, b, a]. A text chunk keeps every
+// picture above the server's 300-byte floor.
+function png(w, h, paint) {
+  const raw = Buffer.alloc((w * 4 + 1) * h);
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const [r, g, b, a] = paint(x, y);
+      raw.set([r, g, b, a], y * (w * 4 + 1) + 1 + x * 4);
+    }
+  }
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(body));
+    return Buffer.concat([len, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr),
+    chunk('tEXt', Buffer.from('Comment\0' + 'x'.repeat(400), 'latin1')),
+    chunk('IDAT', zlib.deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+const rect = (x0, y0, w, h) => (x, y) => (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h ? [200, 40, 40, 255] : [0, 0, 0, 0]);
+const flat = (r, g, b) => () => [r, g, b, 255];
+
+// A ZIP archive of stored entries.
+function zip(entries) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, text] of entries) {
+    const n = Buffer.from(name);
+    const data = Buffer.from(text);
+    const crc = zlib.crc32(data);
+    const l = Buffer.alloc(30);
+    l.writeUInt32LE(0x04034b50, 0); l.writeUInt16LE(20, 4); l.writeUInt16LE(0x800, 6);
+    l.writeUInt16LE(0x21, 12); l.writeUInt32LE(crc, 14); l.writeUInt32LE(data.length, 18);
+    l.writeUInt32LE(data.length, 22); l.writeUInt16LE(n.length, 26);
+    const c = Buffer.alloc(46);
+    c.writeUInt32LE(0x02014b50, 0); c.writeUInt16LE(20, 4); c.writeUInt16LE(20, 6); c.writeUInt16LE(0x800, 8);
+    c.writeUInt16LE(0x21, 14); c.writeUInt32LE(crc, 16); c.writeUInt32LE(data.length, 20);
+    c.writeUInt32LE(data.length, 24); c.writeUInt16LE(n.length, 28); c.writeUInt32LE(offset, 42);
+    locals.push(l, n, data);
+    centrals.push(c, n);
+    offset += 30 + n.length + data.length;
+  }
+  const cd = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(entries.length, 8); end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(cd.length, 12); end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, cd, end]);
+}
+
+const mod = (id, name, extra = {}) => ({ UniqueID: id, Name: name, Version: '1.0', ...extra });
+const requires = (...ids) => ({ Dependencies: ids.map((UniqueID) => ({ UniqueID })) });
+
+// A game folder with one folder per mod (manifests given as objects) and
+// any other files below Mods; answers the Mods folder.
+function gameFolder(mods, files = {}) {
+  const all = {};
+  for (const [dir, manifest] of Object.entries(mods)) all['Mods/' + dir + '/manifest.json'] = manifest;
+  for (const [p, bytes] of Object.entries(files)) all['Mods/' + p] = bytes;
+  return makeGame(all).mods;
+}
+const listing = (modsDir) => fs.readdirSync(modsDir).sort();
+
+// ---- the program and the page ----
+
+test.after(() => closeBrowser());
+
+// Opens the page on a state file that names modsDir and waits for the first
+// scan; every alert and confirmation is accepted and kept in dialogs.
+async function openPage(t, modsDir, { state = {}, width = 1280, height = 900 } = {}) {
+  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() } });
+  t.after(() => o.close());
+  return o;
+}
+
+const row = (page, title) => page.locator('#list article').filter({ has: page.getByText(title, { exact: true }) });
+
+async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) assert.fail('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// ---- switching ----
+
+test('switching: linked sets, confirmations, refusals, checked on disk', async (t) => {
+  const cases = [
+    {
+      name: 'switching on a mod whose required mod is off asks for both and renames both',
+      mods: { [OFF + 'Needy']: mod('t.needy', 'Needy', requires('T.Base')), [OFF + 'Base']: mod('t.base', 'Base'), Other: mod('t.other', 'Other') },
+      click: 'Needy',
+      dialogs: ['将启用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nNeedy\nBase'],
+      after: ['Base', 'Needy', 'Other'],
+    },
+    {
+      name: 'a dependency missing altogether is named and nothing is renamed',
+      mods: { [OFF + 'Needy']: mod('t.needy', 'Needy', requires('t.base', 'T.Gone')), [OFF + 'Base']: mod('t.base', 'Base') },
+      click: 'Needy',
+      dialogs: ['缺少前置 t.gone'],
+    },
+    {
+      name: 'switching off a framework pulls its dependents in turn',
+      mods: { Core: mod('t.core', 'Core'), Mid: mod('t.mid', 'Mid', requires('t.core')), Top: mod('t.top', 'Top', requires('t.mid')), Lone: mod('t.lone', 'Lone') },
+      click: 'Core',
+      dialogs: ['将停用3 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\nMid\nTop'],
+      after: [OFF + 'Core', OFF + 'Mid', OFF + 'Top', 'Lone'].sort(),
+    },
+    {
+      name: 'bundle parts in the same state switch together, parts already off stay',
+      mods: {
+        SVECode: mod('flashshifter.svecode', 'SVE Code'),
+        SVEFTM: mod('flashshifter.sve-ftm', 'SVE FTM'),
+        [OFF + 'SVECP']: mod('flashshifter.stardewvalleyexpandedcp', 'SVE CP'),
+      },
+      click: '星露谷扩展',
+      nth: 0,
+      dialogs: ['将停用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nSVE Code\nSVE FTM'],
+      after: [OFF + 'SVECP', OFF + 'SVECode', OFF + 'SVEFTM'].sort(),
+    },
+    {
+      name: 'a lone mod of an ordinary category switches without a question',
+      mods: { Lone: mod('t.lone', 'Lone'), Other: mod('t.other', 'Other') },
+      click: 'Lone',
+      dialogs: [],
+      after: [OFF + 'Lone', 'Other'],
+    },
+    {
+      name: 'a lone map mod asks with the count 1',
+      mods: { [OFF + 'Town']: mod('t.town', 'Town', { UpdateKeys: ['Nexus:22591'] }) },
+      click: 'Town',
+      dialogs: ['将启用1 项，含关联组件。更改扩展可能影响原存档，请先备份。\nTown'],
+      after: ['Town'],
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (t) => {
+      const modsDir = gameFolder(c.mods);
+      const before = listing(modsDir);
+      const { page, dialogs } = await openPage(t, modsDir);
+      const sw = row(page, c.click).nth(c.nth || 0).locator('.sw');
+      const was = await sw.getAttribute('aria-checked');
+      await sw.click();
+      if (c.after) {
+        await until('the rename', () => JSON.stringify(listing(modsDir)) === JSON.stringify(c.after));
+        // The rescan shows the new state.
+        await until('the redraw', async () => (await sw.getAttribute('aria-checked')) !== was);
+        // The panel stays on the clicked mod.
+        assert.equal(await page.locator('#peek h2').innerText(), c.click);
+      } else {
+        await until('the alert', () => dialogs.length >= c.dialogs.length);
+        await page.waitForTimeout(300);
+        assert.deepEqual(listing(modsDir), before);
+      }
+      assert.deepEqual(dialogs, c.dialogs);
+    });
+  }
+});
+
+test('switching: a second click while a switch runs does nothing', async (t) => {
+  const modsDir = gameFolder({ A: mod('t.a', 'Mod A'), B: mod('t.b', 'Mod B') });
+  const { page, dialogs } = await openPage(t, modsDir);
+  const toggles = [];
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/toggle', async (route) => { toggles.push(route.request().postDataJSON()); await held; await route.continue(); });
+  await row(page, 'Mod A').locator('.sw').click();
+  await until('the first toggle', () => toggles.length === 1);
+  await row(page, 'Mod B').locator('.sw').click();
+  await row(page, 'Mod A').locator('.sw').click();
+  await page.waitForTimeout(300);
+  release();
+  await until('the rename', () => listing(modsDir).includes(OFF + 'A'));
+  await until('the redraw', async () => (await row(page, 'Mod A').locator('.sw').getAttribute('aria-checked')) === 'false');
+  assert.deepEqual(toggles, [{ path: modsDir, dirs: ['A'], on: false }]);
+  assert.deepEqual(listing(modsDir), [OFF + 'A', 'B']);
+  // busy is cleared afterwards: the next click switches.
+  await row(page, 'Mod B').locator('.sw').click();
+  await until('the second rename', () => listing(modsDir).includes(OFF + 'B'));
+  assert.deepEqual(dialogs, []);
+});
+
+test('switching: with the game running the error is shown and nothing renamed', async (t) => {
+  const bin = path.join(tempDir('burrow-game-proc-'), 'StardewModdingAPI');
+  fs.copyFileSync('/bin/sleep', bin);
+  fs.chmodSync(bin, 0o755);
+  const game = spawn(bin, ['120'], { stdio: 'ignore' });
+  t.after(() => game.kill('SIGKILL'));
+  const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone') });
+  const { page, dialogs } = await openPage(t, modsDir);
+  let scans = 0;
+  page.on('request', (r) => { if (r.url().endsWith('/scan')) scans++; });
+  // Twice: the error path clears busy too.
+  for (const n of [1, 2]) {
+    await row(page, 'Lone').locator('.sw').click();
+    await until('the alert', () => dialogs.length === n);
+  }
+  assert.deepEqual(dialogs, ['请先退出星露谷，再切换模组。', '请先退出星露谷，再切换模组。']);
+  assert.deepEqual(listing(modsDir), ['Lone']);
+  assert.equal(scans, 0);
+});
+
+// ---- detail panel ----
+
+test('detail panel: content, links, pager and late answers', async (t) => {
+  const pics = [png(20, 20, flat(255, 0, 0)), png(20, 20, flat(0, 255, 0)), png(20, 20, flat(0, 0, 255))];
+  const modsDir = gameFolder({
+    Shiny: mod('t.shiny', 'Shiny Hat', {
+      Version: '2.1', Author: 'Ann', Description: 'A hat <b>bold</b> // not a comment',
+      UpdateKeys: ['Nexus: 4321'],
+      Dependencies: [{ UniqueID: 'T.Base' }, { UniqueID: 'T.Gone' }, { UniqueID: 't.opt', IsRequired: false }],
+    }),
+    Base: mod('t.base', 'Base Lib'),
+  }, { 'Shiny/a.png': pics[0], 'Shiny/b.png': pics[1], 'Shiny/sub/c.png': pics[2] });
+  const { page } = await openPage(t, modsDir, { state: { '@t.shiny': { url: 'https://example.com/post', note: '我的备注' } } });
+  await row(page, 'Shiny Hat').click();
+  const peek = page.locator('#peek');
+  await peek.locator('#shot img').waitFor();
+
+  assert.equal(await peek.locator('small').first().innerText(), 'Preview\n♡　其他　♡');
+  assert.equal(await peek.locator('h2').innerText(), 'Shiny Hat');
+  assert.equal(await peek.locator('p').nth(0).innerText(), 'A hat <b>bold</b> // not a comment');
+  assert.equal(await peek.locator(':scope > small').nth(1).innerText(), 'Shiny Hat　v2.1\nAnn\n前置　Base Lib、t.gone');
+  assert.equal(await peek.locator('p').nth(1).innerText(), '我的备注');
+  const links = await peek.locator('a').evaluateAll((as) => as.map((a) => [a.textContent, a.href, a.target, a.rel]));
+  assert.deepEqual(links, [
+    ['原帖 ↗', 'https://example.com/post', '_blank', 'noopener noreferrer'],
+    ['N 网 ↗', 'https://www.nexusmods.com/stardewvalley/mods/4321', '_blank', 'noopener noreferrer'],
+  ]);
+  assert.deepEqual(await page.locator('#list article').evaluateAll((as) => as.map((a) => [a.querySelector('b').textContent, a.classList.contains('focus')])),
+    [['Base Lib', false], ['Shiny Hat', true]]);
+
+  // The pager walks the three pictures in walk order and wraps round.
+  const seen = [];
+  for (let k = 0; k < 4; k++) {
+    seen.push([await peek.locator('#shot small').innerText(), await peek.locator('#shot img').getAttribute('src')]);
+    if (k < 3) await peek.getByRole('button', { name: '下一张' }).click();
+  }
+  const uri = (b) => 'data:image/png;base64,' + b.toString('base64');
+  assert.deepEqual(seen, [
+    ['包内素材　1 / 3', uri(pics[0])], ['包内素材　2 / 3', uri(pics[1])], ['包内素材　3 / 3', uri(pics[2])], ['包内素材　1 / 3', uri(pics[0])],
+  ]);
+
+  // A mod without pictures shows its state and folder; an answer that
+  // arrives after a later click is dropped.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route('**/preview', async (route) => {
+    if (route.request().postDataJSON() === 'Shiny') await held;
+    await route.continue();
+  });
+  await row(page, 'Shiny Hat').click();
+  await row(page, 'Base Lib').click();
+  await peek.locator('#shot strong').waitFor();
+  release();
+  await page.waitForTimeout(500);
+  assert.equal(await peek.locator('#shot').innerText(), '已启用\nBase');
+  assert.equal(await peek.locator('h2').innerText(), 'Base Lib');
+  assert.equal(await peek.locator(':scope > small').nth(1).innerText(), 'Base Lib　v1.0\n\n前置　未声明');
+  assert.equal(await peek.locator('a').count(), 0);
+});
+
+test('detail panel: a row clicked by hand on a narrow window scrolls the panel into view, a redraw never', async (t) => {
+  const mods = {};
+  for (let k = 0; k < 14; k++) mods['M' + String(k).padStart(2, '0')] = mod('t.m' + k, 'Mod ' + k);
+  const { page } = await openPage(t, gameFolder(mods), { width: 700, height: 600 });
+  const bottom = () => page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await bottom();
+  await row(page, 'Mod 13').click();
+  await until('the scroll', async () => Math.abs(await page.evaluate(() => document.getElementById('peek').getBoundingClientRect().top)) <= 10);
+  await bottom();
+  const y = await page.evaluate(() => scrollY);
+  await page.evaluate(() => render());
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => scrollY), y);
+});
+
+test('detail panel: the sprite crop of code 38814, read back from the canvas', async (t) => {
+  const sprite = png(160, 160, rect(30, 40, 10, 20));
+  const thin = png(150, 150, rect(5, 10, 1, 21));
+  const modsDir = gameFolder({ 'N38814 Nikki': mod('t.nikki', 'Nikki') },
+    { 'N38814 Nikki/shirts/a.png': sprite, 'N38814 Nikki/shirts/b.png': thin });
+  const { page } = await openPage(t, modsDir);
+  const peek = page.locator('#peek');
+  assert.equal(await peek.locator('h2').innerText(), '无限暖暖 · 动态穿搭');
+  assert.equal(await peek.locator('p').first().innerText(), '使用 Fashion Sense 手持镜换装，快捷键以本机设置为准。');
+  // Bounding box of the pixels above alpha 16, and the canvas's own make-up.
+  const readBack = () => peek.locator('#shot canvas').evaluate((c) => {
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let l = 999, t = 999, r = -1, b = -1;
+    for (let y = 0; y < c.height; y++) for (let x = 0; x < c.width; x++) {
+      if (d[(y * c.width + x) * 4 + 3] > 16) { l = Math.min(l, x); t = Math.min(t, y); r = Math.max(r, x); b = Math.max(b, y); }
+    }
+    return { size: [c.width, c.height], style: [c.style.width, c.style.maxWidth, c.style.imageRendering], box: [l, t, r, b], imgs: c.parentNode.querySelectorAll('img').length };
+  });
+  await peek.locator('#shot canvas').waitFor();
+  const a = await readBack();
+  assert.deepEqual(a.size, [144, 144]);
+  assert.deepEqual(a.style, ['195px', '100%', 'pixelated']);
+  assert.equal(a.imgs, 0);
+  // 10 × 20 scaled by 115 / 20: 57.5 × 115 with its top-left at (43.25, 14.5).
+  const [l, tp, r, b] = a.box;
+  assert.ok(Math.abs(l - 43.25) <= 1 && Math.abs(r + 1 - 100.75) <= 1, 'columns ' + l + '..' + r);
+  assert.ok(Math.abs(tp - 14.5) <= 1 && Math.abs(b + 1 - 129.5) <= 1, 'rows ' + tp + '..' + b);
+  // A one-pixel-wide figure keeps the plain 1:1 copy.
+  await peek.getByRole('button', { name: '下一张' }).click();
+  await until('the second crop', async () => (await readBack()).box[0] === 5);
+  assert.deepEqual((await readBack()).box, [5, 10, 5, 30]);
+  assert.equal(await peek.locator('#shot small').innerText(), '包内素材　2 / 2');
+});
+
+// ---- ZIP tab ----
+
+test('ZIP tab: archives chosen or dropped give the three line forms', async (t) => {
+  const modsDir = gameFolder({ ModA: mod('t.a', 'Mod A'), [OFF + 'ModAOld']: mod('t.a', 'Mod A', { Version: '0.9' }) });
+  const { page } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-zips-');
+  const pack = path.join(dir, 'pack.zip');
+  const empty = path.join(dir, 'empty.zip');
+  fs.writeFileSync(pack, zip([
+    ['Broken/manifest.json', '{"UniqueID": '],
+    ['ModA/manifest.json', JSON.stringify({ UniqueID: 'T.A', Name: 'Mod A', Version: '2.0' })],
+    ['New/manifest.json', JSON.stringify({ UniqueID: 't.new', Name: '' })],
+  ]));
+  fs.writeFileSync(empty, zip([['readme.txt', 'hello']]));
+  await page.getByRole('button', { name: '核对 ZIP' }).click();
+  const lines = () => page.locator('#list aside').allInnerTexts();
+
+  await page.locator('#drop input[type=file]').setInputFiles([pack, empty]);
+  await until('both files', async () => (await lines()).length === 4);
+  assert.deepEqual(await lines(), [
+    'pack.zip　清单无效',
+    'pack.zip　Mod A　已装 1.0 / 0.9　包内 2.0',
+    'pack.zip　t.new　已装 未匹配　包内 未知',
+    'empty.zip　未读到清单',
+  ]);
+
+  // A drop starts a new report; a file that is no archive reads as empty.
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(['not a zip'], 'notes.zip'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  await until('the drop', async () => (await lines()).length === 1);
+  assert.deepEqual(await lines(), ['notes.zip　未读到清单']);
+});
+
+// ---- profile editor ----
+
+test('profile editor: save, cancel and Escape, and what title, category and search show', async (t) => {
+  const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone Mod'), Other: mod('t.other', 'Other Mod') });
+  const { page, dialogs, stateFile } = await openPage(t, modsDir, { state: { keep: [1, 2] } });
+  const dialog = page.locator('#edit');
+  const open = async (title) => {
+    await row(page, title).click();
+    await page.locator('#peek').getByRole('button', { name: '编辑档案' }).click();
+    await until('the dialog', () => dialog.evaluate((d) => d.open));
+  };
+  await open('Lone Mod');
+  assert.equal(await page.locator('#titleText').innerText(), 'Lone Mod');
+  await page.locator('#alias').fill('  孤独  ');
+  await page.locator('#category').selectOption('地图扩展');
+  await page.locator('#source').fill(' 韩网 ');
+  await page.locator('#url').fill(' https://example.com/l ');
+  await page.locator('#note').fill('　 ');
+  await dialog.getByRole('button', { name: '保存档案' }).click();
+  await until('the close', async () => !(await dialog.evaluate((d) => d.open)));
+  const saved = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
+  assert.deepEqual(Object.entries(saved['@t.lone']), [['alias', '孤独'], ['category', '地图扩展'], ['source', '韩网'], ['url', 'https://example.com/l'], ['note', '']]);
+  assert.deepEqual(saved.keep, [1, 2]);
+  // Title and category follow the profile; the source is searched.
+  assert.equal(await row(page, '孤独').count(), 1);
+  assert.deepEqual(await page.locator('#list .fold span').allInnerTexts(), ['地图扩展', '其他']);
+  assert.equal(await page.locator('#peek a').innerText(), '原帖 ↗');
+  await page.locator('#q').fill('韩网');
+  assert.deepEqual(await page.locator('#list article b').allInnerTexts(), ['孤独']);
+  await page.locator('#q').fill('');
+
+  // Cancel and Escape close without saving anything.
+  const before = fs.readFileSync(stateFile, 'utf8');
+  for (const close of [() => dialog.getByRole('button', { name: '取消' }).click(), () => page.keyboard.press('Escape')]) {
+    await open('孤独');
+    assert.equal(await page.locator('#alias').inputValue(), '孤独');
+    assert.equal(await page.locator('#category').inputValue(), '地图扩展');
+    await page.locator('#alias').fill('别的');
+    await close();
+    await until('the close', async () => !(await dialog.evaluate((d) => d.open)));
+    await page.waitForTimeout(200);
+    assert.equal(await row(page, '孤独').count(), 1);
+    assert.equal(fs.readFileSync(stateFile, 'utf8'), before);
+  }
+
+  // A refused save keeps the dialog open.
+  await page.route('**/save', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: 'false' }));
+  await open('孤独');
+  await dialog.getByRole('button', { name: '保存档案' }).click();
+  await until('the alert', () => dialogs.length === 1);
+  assert.deepEqual(dialogs, ['保存失败']);
+  assert.equal(await dialog.evaluate((d) => d.open), true);
+});
+
+// ---- quit ----
+
+test('quit leaves the closing text and the process is gone a second later', async (t) => {
+  const { page, srv } = await openPage(t, gameFolder({ Lone: mod('t.lone', 'Lone') }));
+  const clicked = Date.now();
+  await page.getByRole('button', { name: '退出小树洞' }).click();
+  await until('the closing text', async () => (await page.locator('body').innerText()) === '小树洞已退出，可以关闭此页。');
+  const ended = await Promise.race([srv.exited, new Promise((r) => setTimeout(() => r(null), 4000))]);
+  assert.ok(ended, 'the process is still running');
+  assert.equal(ended.code, 0);
+  assert.ok(ended.time - clicked >= 900 && ended.time - clicked < 3000, 'ended after ' + (ended.time - clicked) + ' ms');
+});
