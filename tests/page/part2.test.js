@@ -355,7 +355,7 @@ test('ZIP tab: archives chosen or dropped give the three line forms', async (t) 
   ]));
   fs.writeFileSync(empty, zip([['readme.txt', 'hello']]));
   await page.getByRole('button', { name: '核对 ZIP' }).click();
-  const lines = () => page.locator('#list aside').allInnerTexts();
+  const lines = () => page.locator('#list aside').allTextContents();
 
   await page.locator('#drop input[type=file]').setInputFiles([pack, empty]);
   await until('both files', async () => (await lines()).length === 4);
@@ -404,7 +404,7 @@ test('profile editor: save, cancel and Escape, and what title, category and sear
   assert.deepEqual(await page.locator('#list .fold span').allInnerTexts(), ['地图扩展', '其他']);
   assert.equal(await page.locator('#peek a').innerText(), '原帖 ↗');
   await page.locator('#q').fill('韩网');
-  assert.deepEqual(await page.locator('#list article b').allInnerTexts(), ['孤独']);
+  assert.deepEqual(await page.locator('#list article b').allTextContents(), ['孤独']);
   await page.locator('#q').fill('');
 
   // Cancel and Escape close without saving anything.
