@@ -26,6 +26,8 @@ namespace {
 
 using Parser = http::request_parser<http::buffer_body>;
 
+constexpr std::size_t kDrainCap = 64u << 20;
+
 // The body of the request being served, read from the connection on demand.
 class SocketBody : public BodySource {
  public:
@@ -131,6 +133,12 @@ void session(tcp::socket sock, Context& ctx) {
     if (!keepAlive) break;
   }
   sock.shutdown(tcp::socket::shutdown_send, ec);
+  // Closing with unread input makes the system reset the connection, and the
+  // client may lose the answer it has not read yet; take in what the client
+  // still sends (a cut body's rest) until it closes its side.
+  char scrap[65536];
+  for (std::size_t drained = 0; !ec && drained < kDrainCap;)
+    drained += sock.read_some(asio::buffer(scrap), ec);
   sock.close(ec);
 }
 

@@ -213,3 +213,15 @@ test('a HEAD of the page leaves the body out and keeps the connection usable', a
   assert.ok(answers[0].endsWith('\r\n\r\n'), 'no body after the HEAD answer');
   assert.ok(answers[1].endsWith('\r\n\r\n{}'));
 });
+
+test('an answer to a cut body is not lost to a connection reset', async (t) => {
+  const srv = await h.start();
+  t.after(() => srv.stop());
+  // Far more than the cap, sent whole: the server stops reading at 4 MiB.
+  const body = Buffer.alloc(4194304 + 8 * 1048576, 0x20);
+  for (let i = 0; i < 3; i++) {
+    const r = await h.call(srv, '/save', body);
+    assert.strictEqual(r.status, 200);
+    assert.strictEqual(r.body.toString(), 'false\n');
+  }
+});
