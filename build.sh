@@ -31,7 +31,7 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   echo "installing: ${filtered[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${filtered[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${filtered[@]}"
 }
 
 npm_deps() {
