@@ -442,3 +442,33 @@ test('quit leaves the closing text and the process is gone a second later', asyn
   assert.equal(ended.code, 0);
   assert.ok(ended.time - clicked >= 900 && ended.time - clicked < 3000, 'ended after ' + (ended.time - clicked) + ' ms');
 });
+
+// ---- look ----
+
+test('look: the title block takes the header\'s free width, so the quit button stands at its right end', async (t) => {
+  const modsDir = gameFolder({ SVECode: mod('flashshifter.svecode', 'SVE Code'), Lone: mod('t.lone', 'Lone') });
+  // The subtitle grows with the viewport between its bounds, and the narrow
+  // rules take over at 760 px and below.
+  const cases = [
+    { width: 700, subtitle: '27px', word: 'none' },
+    { width: 1280, subtitle: '33.28px', word: 'block' },
+    { width: 1600, subtitle: '36px', word: 'block' },
+  ];
+  for (const c of cases) {
+    await t.test(c.width + ' px', async (t) => {
+      const { page } = await openPage(t, modsDir, { width: c.width });
+      const got = await page.evaluate(() => {
+        const header = document.querySelector('header');
+        const s = getComputedStyle(header);
+        const inner = header.getBoundingClientRect().right - parseFloat(s.paddingRight);
+        return {
+          gap: Math.round(inner - document.querySelector('header button').getBoundingClientRect().right),
+          subtitle: getComputedStyle(document.querySelector('header small')).fontSize,
+          word: getComputedStyle(header, '::before').display,
+          heading: getComputedStyle(document.querySelector('#list h3')).color,
+        };
+      });
+      assert.deepEqual(got, { gap: 0, subtitle: c.subtitle, word: c.word, heading: 'rgb(98, 56, 53)' });
+    });
+  }
+});
