@@ -123,7 +123,7 @@ std::string join(const std::vector<std::string>& parts) {
     } else if (isWinSep(out.back())) {
       // Leading separators here would turn the result into a UNC path.
       while (!e.empty() && isWinSep(e.front())) e.remove_prefix(1);
-    } else if (out.back() == ':') {
+    } else if (out.size() == 2 && out[1] == ':') {
       // C: with f stays C:f, relative to that drive's current folder.
     } else {
       out += '\\';

@@ -60,6 +60,13 @@ TEST(WinPath, JoinBaseParent) {
   for (const Case& c : parents) EXPECT_EQ(winpath::parent(c.in), c.want) << c.in;
 }
 
+// Only a bare drive goes without a separator: a folder whose name ends in a
+// colon was glued to the next element.
+TEST(WinPath, JoinSeparatesANameEndingInAColon) {
+  EXPECT_EQ(winpath::join({"C:\\Mods\\ab:", "manifest.json"}), "C:\\Mods\\ab:\\manifest.json");
+  EXPECT_EQ(winpath::join({"ab:", "c"}), "ab:\\c");
+}
+
 TEST(PosixPath, Rules) {
   EXPECT_TRUE(posixpath::absolute("/a"));
   EXPECT_FALSE(posixpath::absolute("C:\\a"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "encode.h"
+#include "members.h"
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -116,14 +117,11 @@ nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
 
 std::string scanEndpoint(Context& ctx, std::string_view body) {
   std::string path, log;
-  nlohmann::ordered_json req = nlohmann::ordered_json::parse(body, nullptr, false);
-  if (req.is_object()) {
-    // Names match ignoring case; the last text given for a field wins.
-    for (const auto& [k, v] : req.items()) {
-      if (!v.is_string()) continue;
-      if (equalFold(k, "path")) path = v.get<std::string>();
-      else if (equalFold(k, "log")) log = v.get<std::string>();
-    }
+  // Names match ignoring case; the last text given for a field wins.
+  for (const auto& [k, v] : membersOf(body).list) {
+    if (!v.is_string()) continue;
+    if (equalFold(k, "path")) path = v.get<std::string>();
+    else if (equalFold(k, "log")) log = v.get<std::string>();
   }
   if (path.empty()) path = detect(ctx);
   const std::string cleaned = native::clean(path);

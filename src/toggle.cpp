@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "encode.h"
+#include "members.h"
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -29,12 +30,11 @@ struct Request {
 // Null leaves a field as it is; any other JSON type than the field's own
 // refuses the whole body.
 std::optional<Request> decode(std::string_view body) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::parse(body, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
+  Members m = membersOf(body);
   Request r;
-  if (j.is_null()) return r;
-  if (!j.is_object()) return std::nullopt;
-  for (const auto& [k, v] : j.items()) {
+  if (m.shape == BodyShape::Null) return r;
+  if (m.shape != BodyShape::Object) return std::nullopt;
+  for (const auto& [k, v] : m.list) {
     if (v.is_null()) continue;
     if (equalFold(k, "path")) {
       if (!v.is_string()) return std::nullopt;

@@ -19,7 +19,9 @@ Error errorOf(int code) { return Error{code, code == ENOENT, std::strerror(code)
 
 Contents readFile(const std::string& path) {
   Contents out;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe named like a manifest would otherwise hold the request until
+  // some writer came; regular files don't heed the flag.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     out.err = errorOf(errno);
     return out;

@@ -1,0 +1,30 @@
+#include "members.h"
+
+Members membersOf(std::string_view body) {
+  using json = nlohmann::json;
+  using Event = json::parse_event_t;
+  Members out;
+  bool object = false;
+  std::string key;
+  // The parser folds repeated names into one; its events still come in
+  // document order, one per member.
+  json whole = json::parse(
+      body,
+      [&](int depth, Event ev, json& parsed) {
+        if (depth == 0 && ev == Event::object_start) object = true;
+        if (depth != 1 || !object) return true;
+        if (ev == Event::key) {
+          key = parsed.get<std::string>();
+        } else if (ev == Event::value || ev == Event::object_end || ev == Event::array_end) {
+          out.list.emplace_back(key, std::move(parsed));
+        }
+        return true;
+      },
+      false);
+  if (whole.is_discarded()) {
+    out.list.clear();
+    return out;
+  }
+  out.shape = object ? BodyShape::Object : whole.is_null() ? BodyShape::Null : BodyShape::Other;
+  return out;
+}

@@ -1,0 +1,19 @@
+// A request body's top-level members in the order they are written, repeated
+// names kept: a field named twice takes the later value, and names are
+// matched by the caller (ignoring case).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class BodyShape { NotJson, Null, Object, Other };
+
+struct Members {
+  BodyShape shape = BodyShape::NotJson;
+  std::vector<std::pair<std::string, nlohmann::json>> list;  // only for Object
+};
+
+Members membersOf(std::string_view body);
