@@ -64,6 +64,18 @@ test('sort order, sections, group headings and the status select', async () => {
   }
 });
 
+test('a profile category that is not a text no longer stops the drawing', async () => {
+  // A hand-edited state file: the category is kept as written and drawn as its text.
+  const g = makeGame({ 'Mods/One/manifest.json': manifest('T.One') });
+  const t = await open({ state: { path: g.mods, '@t.one': { category: 7 } } });
+  try {
+    assert.deepEqual(await drawn(t.page), ['foldbar', 'F 7 true 已启用 1 / 1', 'One']);
+    assert.match(await t.page.$eval('#statusText', (e) => e.textContent), /^已启用 1/);
+  } finally {
+    await t.close();
+  }
+});
+
 test('saved folds, folds during a search, and focus on the fold button', async () => {
   const g = game();
   const t = await open({ state: { path: g.mods, folded: { 其他: true, 地图扩展: false } } });

@@ -27,6 +27,7 @@ test('parse reads lenient manifests and leaves strings alone', () => {
     ['{"ContentPackFor": {"UniqueId": "p"}, "Dependencies": [{"UniqueId": "q", "UniqueID": null}]}',
       { ContentPackFor: { UniqueId: 'p', UniqueID: 'p' }, Dependencies: [{ UniqueId: 'q', UniqueID: 'q' }] }],
     ['{"uniqueid": "lower"}', { uniqueid: 'lower' }],
+    ['{"Unique\\u0049d": "E"}', { UniqueId: 'E', UniqueID: 'E' }],
   ];
   for (const [text, want] of cases) assert.deepEqual(JSON.parse(JSON.stringify(parse(text))), want, text);
   for (const bad of ['\uFEFF\uFEFF\uFEFF{}', '{"a": 1 /* open', "{'a': 1}", '{"a": 1}{}', '']) {
