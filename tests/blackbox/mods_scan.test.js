@@ -102,3 +102,38 @@ test('detect finds the Steam game folder when no path is given', { skip: h.under
   const srv = await startServer(t, { HOME: home });
   assert.strictEqual((await h.post(srv, '/scan', { path: '', log: '' })).path, path.join(game, 'Mods'));
 });
+
+// Under Wine the drive letters are links in the prefix's dosdevices folder,
+// so the Windows search order can be shown with drives made for the test.
+// Tests in this file run one after another, and no other file asks detect
+// before a scan of its own, so the drives added here mislead no one.
+test('detect tries the drive letters, then the Steam roots, in order', { skip: !h.underWine && 'Windows drives exist only under Wine' }, async (t) => {
+  const devices = path.join(process.env.WINEPREFIX, 'dosdevices');
+  const made = [];
+  const drive = (letter) => {
+    const dir = h.tempDir(`burrow-drive-${letter}-`);
+    fs.symlinkSync(dir, path.join(devices, letter + ':'));
+    made.push(path.join(devices, letter + ':'));
+    return dir;
+  };
+  const install = (base, root) => {
+    const game = path.join(base, root, 'steamapps/common/Stardew Valley');
+    fs.mkdirSync(path.join(game, 'Mods', 'A'), { recursive: true });
+    fs.writeFileSync(path.join(game, 'Mods', 'A', 'manifest.json'), '{}');
+    fs.writeFileSync(path.join(game, 'StardewModdingAPI.exe'), 'MZ');
+  };
+  t.after(() => { for (const m of made) fs.rmSync(m, { force: true }); });
+  const tail = '\\steamapps\\common\\Stardew Valley\\Mods';
+  const d = drive('d');
+  const e = drive('e');
+  install(e, 'Program Files (x86)/Steam');
+  install(d, 'SteamLibrary');
+  install(d, 'Games/Steam');
+  let srv = await startServer(t);
+  assert.strictEqual((await h.post(srv, '/scan', { path: '', log: '' })).path, 'D:\\SteamLibrary' + tail,
+    'drive D before drive E, SteamLibrary before Games\\Steam');
+  await srv.stop();
+  fs.rmSync(path.join(d, 'SteamLibrary'), { recursive: true });
+  srv = await startServer(t);
+  assert.strictEqual((await h.post(srv, '/scan', { path: '', log: '' })).path, 'D:\\Games\\Steam' + tail);
+});
