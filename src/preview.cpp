@@ -33,8 +33,7 @@ nlohmann::json preview(Context& ctx, const std::string& name) {
   walk(start, [&](const std::string& path, const std::string& entry, unsigned kind,
                   const platform::Error* failure) {
     if (failure || kind != 0) return Visit::Continue;
-    const std::string lower = lowerAscii(path);
-    if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".png") != 0) return Visit::Continue;
+    if (!lowerAscii(path).ends_with(".png")) return Visit::Continue;
     platform::Status file = platform::targetStatus(path);
     if (!file.err && file.size >= kSmallest && file.size <= kLargest) {
       platform::Contents c = platform::readFile(path);

@@ -41,8 +41,7 @@ struct Log {
 };
 
 Log readLog(const std::string& path) {
-  const std::string lower = lowerAscii(path);
-  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".txt") != 0) return {"", kNoLog};
+  if (!lowerAscii(path).ends_with(".txt")) return {"", kNoLog};
   platform::Status st = platform::targetStatus(path);
   if (st.err || st.kind != 0) return {"", kNoLog};
   if (st.size > kLogLimit) return {"", kLogTooBig};

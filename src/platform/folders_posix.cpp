@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -21,17 +22,9 @@
 
 namespace platform {
 
-namespace {
+using posix::errorOf;
 
-Error errorOf(int code) {
-  char buf[256];
-#if defined(__GLIBC__) && defined(_GNU_SOURCE)
-  const char* text = strerror_r(code, buf, sizeof buf);
-#else
-  const char* text = strerror_r(code, buf, sizeof buf) == 0 ? buf : "unknown error";
-#endif
-  return Error{code, code == ENOENT, text};
-}
+namespace {
 
 unsigned kindOfMode(mode_t m) {
   if (S_ISDIR(m)) return kFolder;

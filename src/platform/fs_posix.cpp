@@ -8,14 +8,11 @@
 
 #include "paths.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 namespace platform {
 
-namespace {
-
-Error errorOf(int code) { return Error{code, code == ENOENT, std::strerror(code)}; }
-
-}  // namespace
+using posix::errorOf;
 
 Contents readFile(const std::string& path) {
   Contents out;

@@ -10,6 +10,7 @@
 
 #include "paths.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 namespace platform {
 
@@ -38,14 +39,14 @@ ProcessList fromProc() {
   ProcessList out;
   DIR* dir = ::opendir("/proc");
   if (!dir) {
-    out.err = Error{errno, false, std::strerror(errno)};
+    out.err = posix::errorOf(errno);
     return out;
   }
   for (;;) {
     errno = 0;
     struct dirent* d = ::readdir(dir);
     if (!d) {
-      if (errno != 0) out.err = Error{errno, false, std::strerror(errno)};
+      if (errno != 0) out.err = posix::errorOf(errno);
       break;
     }
     const char* n = d->d_name;

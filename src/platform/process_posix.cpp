@@ -9,14 +9,15 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 extern char** environ;
 
 namespace platform {
 
-namespace {
+using posix::errorOf;
 
-Error errorOf(int code) { return Error{code, code == ENOENT, std::strerror(code)}; }
+namespace {
 
 // Starts the program (looked up in PATH when the name has no '/'); its
 // standard output goes to outFd, or stays the process's own when -1.

@@ -6,17 +6,10 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/win32.h"
 
 namespace platform {
 namespace {
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
 
 OVERLAPPED at(std::uint64_t offset) {
   OVERLAPPED o{};
@@ -30,7 +23,7 @@ constexpr DWORD kMaxIo = 1u << 30;
 }  // namespace
 
 SpoolFile::SpoolFile() {
-  std::wstring folder = wide(tempFolder());
+  std::wstring folder = win32::widen(tempFolder());
   if (folder.empty()) return;
   if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
   static const wchar_t hex[] = L"0123456789abcdef";

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/posix.h"
 
 #if defined(__linux__)
 #include <sys/random.h>
@@ -34,7 +35,7 @@ Error secureRandom(unsigned char* out, std::size_t n) {
 #endif
     if (r < 0) {
       if (errno == EINTR) continue;
-      return Error{errno, false, std::strerror(errno)};
+      return posix::errorOf(errno);
     }
     got += static_cast<std::size_t>(r);
   }
