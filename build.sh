@@ -3,6 +3,7 @@
 #   ./build.sh run    build the Linux program and start it
 #   ./build.sh test   build both programs and run every test
 #   ./build.sh build  set up and build only
+#   ./build.sh bench  build the Linux program and run the benchmark
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -57,6 +58,13 @@ case "${1:-}" in
     build_linux
     exec build/burrow
     ;;
+  bench)
+    install_missing "${packages[@]}" chromium
+    npm_deps
+    build_linux
+    shift
+    exec node bench/run.js "$@"
+    ;;
   build)
     install_missing "${packages[@]}" "${test_packages[@]}"
     npm_deps
@@ -76,7 +84,7 @@ case "${1:-}" in
     exit $status
     ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|bench" >&2
     exit 2
     ;;
 esac

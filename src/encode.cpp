@@ -1,6 +1,8 @@
 #include "encode.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -28,7 +30,26 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
   return 0;
 }
 
-void encodeString(std::string& out, std::string_view s) {
+bool isPlain(unsigned char d) {
+  return d >= 0x20 && d < 0x80 && d != '"' && d != '\\' && d != '<' && d != '>' && d != '&';
+}
+
+// isPlain for sixteen bytes at once, in vector compares (GCC and Clang
+// vector types, on any target): a log of tens of MB is mostly plain ASCII,
+// and this keeps the encoder near copy speed.
+constexpr std::size_t kBlock = 16;
+bool allPlain(const char* p) {
+  using Bytes = unsigned char __attribute__((vector_size(kBlock)));
+  Bytes v;
+  std::memcpy(&v, p, kBlock);
+  auto special = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\') | (v == '<') | (v == '>') | (v == '&');
+  std::uint64_t half[2];
+  std::memcpy(half, &special, kBlock);
+  return (half[0] | half[1]) == 0;
+}
+
+template <class Out>
+void encodeString(Out& out, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
   std::size_t i = 0;
@@ -36,11 +57,8 @@ void encodeString(std::string& out, std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     // Copy runs of plain characters at once; big texts (logs) are mostly that.
     std::size_t j = i;
-    while (j < s.size()) {
-      unsigned char d = static_cast<unsigned char>(s[j]);
-      if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\' || d == '<' || d == '>' || d == '&') break;
-      ++j;
-    }
+    while (j + kBlock <= s.size() && allPlain(s.data() + j)) j += kBlock;
+    while (j < s.size() && isPlain(static_cast<unsigned char>(s[j]))) ++j;
     if (j > i) {
       out.append(s.data() + i, j - i);
       i = j;
@@ -82,7 +100,8 @@ void encodeString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void encodeValue(std::string& out, const nlohmann::json& v) {
+template <class Out>
+void encodeValue(Out& out, const nlohmann::json& v) {
   using T = nlohmann::json::value_t;
   switch (v.type()) {
     case T::null:
@@ -118,7 +137,22 @@ void encodeValue(std::string& out, const nlohmann::json& v) {
   }
 }
 
+// Stands in for the output text to learn the answer's exact length, so
+// that a large answer is allocated once instead of growing by copies.
+struct Counter {
+  std::size_t n = 0;
+  Counter& operator+=(char) { ++n; return *this; }
+  Counter& operator+=(std::string_view t) { n += t.size(); return *this; }
+  void append(const char*, std::size_t k) { n += k; }
+};
+
 }  // namespace
+
+std::size_t encodedSize(const nlohmann::json& value) {
+  Counter c;
+  encodeValue(c, value);
+  return c.n + 1;
+}
 
 void encodeInto(std::string& out, const nlohmann::json& value) {
   encodeValue(out, value);
@@ -127,6 +161,7 @@ void encodeInto(std::string& out, const nlohmann::json& value) {
 
 std::string encode(const nlohmann::json& value) {
   std::string out;
+  out.reserve(encodedSize(value));
   encodeInto(out, value);
   return out;
 }

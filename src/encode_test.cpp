@@ -23,8 +23,13 @@ TEST(Encode, Cases) {
       {std::string("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"\n"},
       {std::string("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"\n"},
       {"\xF0\x9F\x8C\xB1", "\"\xF0\x9F\x8C\xB1\"\n"},
+      {json::array({1.5, -12, 0}), "[1.5,-12,0]\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(encode(c.value), c.want) << c.want;
+  for (const auto& c : cases) {
+    EXPECT_EQ(encode(c.value), c.want) << c.want;
+    // The counted length sizes the answer's buffer; it must be exact.
+    EXPECT_EQ(encodedSize(c.value), c.want.size()) << c.want;
+  }
 }
 
 TEST(Encode, MemberNamesSortedByteWiseAndEscaped) {
@@ -34,4 +39,23 @@ TEST(Encode, MemberNamesSortedByteWiseAndEscaped) {
   v["a<"] = 3;
   v[std::string("k\xFF")] = 4;
   EXPECT_EQ(encode(v), "{\"Z\":2,\"a\\u003c\":3,\"k\xEF\xBF\xBD\":4,\"\xC3\xA9\":1}\n");
+}
+
+// Long texts are tested eight bytes at a time; a special byte must be seen
+// at every place in the word and in the tail after the last whole word.
+TEST(Encode, SpecialBytesAtEveryPlaceOfALongText) {
+  struct Case {
+    std::string in, out;
+  } specials[] = {{"\x01", "\\u0001"}, {"\x1f", "\\u001f"}, {"\"", "\\\""}, {"\\", "\\\\"},
+                  {"<", "\\u003c"},  {">", "\\u003e"},  {"&", "\\u0026"},  {"\n", "\\n"},
+                  {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", "\xEF\xBF\xBD"}, {"\x7f", "\x7f"}, {" ", " "}};
+  for (const auto& c : specials) {
+    for (std::size_t at = 0; at <= 19; ++at) {
+      std::string before(at, 'a'), after(19 - at, 'z');
+      std::string want = "\"" + before + c.out + after + "\"\n";
+      json v = before + c.in + after;
+      EXPECT_EQ(encode(v), want) << at << " " << c.out;
+      EXPECT_EQ(encodedSize(v), want.size());
+    }
+  }
 }

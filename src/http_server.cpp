@@ -27,6 +27,7 @@ namespace {
 using Parser = http::request_parser<http::buffer_body>;
 
 constexpr std::size_t kDrainCap = 64u << 20;
+constexpr std::size_t kReadRoom = 64u << 10;
 
 // The body of the request being served, read from the connection on demand.
 class SocketBody : public BodySource {
@@ -86,6 +87,9 @@ void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answ
 
 void session(tcp::socket sock, Context& ctx) {
   boost::beast::flat_buffer buf;
+  // Beast asks the socket for no more than the buffer's free room; left at
+  // the few KB a header needs, a large upload costs a system call per few KB.
+  buf.reserve(kReadRoom);
   boost::system::error_code ec;
   for (;;) {
     Parser parser;

@@ -21,6 +21,7 @@ std::string stateFolder() {
 }  // namespace
 
 int main() {
+  platform::returnLargeBlocks();
   Listening l = listenLoopback();
   if (!l.listener) {
     std::fprintf(stderr, "burrow: cannot listen on 127.0.0.1: %s\n", l.err.message.c_str());

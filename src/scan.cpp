@@ -73,23 +73,6 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   return Visit::Continue;
 }
 
-// Room for the encoded answer, so that a big log is not copied again and
-// again while the answer grows.
-std::size_t encodedSizeGuess(const nlohmann::json& answer) {
-  std::size_t n = 256;
-  auto text = [](const nlohmann::json& v) -> std::size_t {
-    return v.is_string() ? v.get_ref<const std::string&>().size() : 0;
-  };
-  if (answer.contains("log")) n += text(answer["log"]) + text(answer["log"]) / 16;
-  if (answer.contains("mods")) {
-    for (const auto& [k, v] : answer["mods"].items()) n += k.size() + text(v) + text(v) / 8 + 8;
-  }
-  if (answer.contains("issues")) {
-    for (const auto& v : answer["issues"]) n += text(v) + 4;
-  }
-  return n;
-}
-
 }  // namespace
 
 nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
@@ -127,8 +110,5 @@ std::string scanEndpoint(Context& ctx, std::string_view body) {
   if (!installed(cleaned)) return encode(errorAnswer(kNotInstalled));
   nlohmann::json answer = scan(ctx, cleaned, log);
   if (!answer.contains("error")) storeModsPath(ctx, cleaned);
-  std::string out;
-  out.reserve(encodedSizeGuess(answer));
-  encodeInto(out, answer);
-  return out;
+  return encode(answer);
 }

@@ -57,25 +57,23 @@ Contents readFile(const std::string& path) {
 Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return errorOf(errno);
+  // A part written to a full disk would go on holding the room it took.
+  auto failed = [&](int code, bool open) {
+    if (open) ::close(fd);
+    ::unlink(path.c_str());
+    return errorOf(code);
+  };
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Error e = errorOf(errno);
-      ::close(fd);
-      return e;
-    }
+    if (n < 0) return failed(errno, true);
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (durable && ::fsync(fd) != 0) {
-    Error e = errorOf(errno);
-    ::close(fd);
-    return e;
-  }
-  if (::close(fd) != 0) return errorOf(errno);
+  if (durable && ::fsync(fd) != 0) return failed(errno, true);
+  if (::close(fd) != 0) return failed(errno, false);
   return {};
 }
 

@@ -179,13 +179,21 @@ Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
   Handle f;
   f.h = CreateFileW(fp.w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!f.ok()) return lastError();
+  // A part written to a full disk would go on holding the room it took.
+  auto failed = [&] {
+    Error e = lastError();
+    CloseHandle(f.h);
+    f.h = INVALID_HANDLE_VALUE;
+    DeleteFileW(fp.w.c_str());
+    return e;
+  };
   while (!bytes.empty()) {
     DWORD put = 0;
     DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!WriteFile(f.h, bytes.data(), n, &put, nullptr)) return lastError();
+    if (!WriteFile(f.h, bytes.data(), n, &put, nullptr)) return failed();
     bytes.remove_prefix(put);
   }
-  if (durable && !FlushFileBuffers(f.h)) return lastError();
+  if (durable && !FlushFileBuffers(f.h)) return failed();
   return {};
 }
 

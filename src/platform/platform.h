@@ -67,7 +67,8 @@ struct Contents {
 Contents readFile(const std::string& path);
 
 // Creates or truncates the file (0600 when created), writes all bytes and,
-// when durable, flushes them to the disk before closing.
+// when durable, flushes them to the disk before closing. A failed write
+// removes the file, so a full disk doesn't keep the part that fitted.
 Error writeFile(const std::string& path, std::string_view bytes, bool durable);
 
 // Replaces `to` by `from` (both files on one volume), the directory entry
@@ -82,6 +83,10 @@ void removeFile(const std::string& path);
 
 // Creates a folder and its missing parents, permission 0700.
 Error makeFolders(const std::string& path);
+
+// Asks the memory allocator to hand large blocks back to the system as soon
+// as they are freed. Called once at start, before any other thread runs.
+void returnLargeBlocks();
 
 // The value of an environment variable; empty when unset.
 std::string getEnv(const std::string& name);

@@ -15,8 +15,22 @@
 #if defined(__linux__)
 #include <sys/random.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
+
+void returnLargeBlocks() {
+#if defined(__GLIBC__)
+  // glibc raises its mmap threshold after each large free, up to 32 MiB, and
+  // then keeps the blocks below it in the freeing thread's arena; each
+  // connection has a thread of its own, so a few large answers would stay
+  // resident once per arena. A fixed threshold keeps every block over 1 MiB
+  // a mapping of its own, unmapped when freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 std::string getEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());

@@ -24,6 +24,10 @@ std::string getEnv(const std::string& name) {
   }
 }
 
+// The Windows heap already gives blocks of this size their own virtual
+// allocation and releases it when they are freed.
+void returnLargeBlocks() {}
+
 Error secureRandom(unsigned char* out, std::size_t n) {
   while (n > 0) {
     ULONG part = static_cast<ULONG>(std::min<std::size_t>(n, 1u << 30));

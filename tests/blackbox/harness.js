@@ -136,3 +136,53 @@ async function post(srv, endpoint, value) {
 }
 
 module.exports = { start, raw, request, call, post, tempDir, toProgramPath, underWine, bin, root };
+
+// A program path as a Linux path again (the inverse of toProgramPath).
+function fromProgramPath(p) {
+  if (!underWine) return p;
+  return p.slice(2).replace(/\\/g, '/');
+}
+
+// The state folder of a started program, on this machine's disk.
+function stateDir(srv) {
+  return path.join(fromProgramPath(srv.localAppData), 'WillowBurrow');
+}
+
+// A request through Node's own HTTP client, which suits big answers and, with
+// an agent, kept-alive connections. Resolves with status, headers and body.
+function send(srv, method, target, body = '', { agent, headers = {}, timeout = 60000 } = {}) {
+  const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body);
+  return new Promise((resolve, reject) => {
+    const req = require('node:http').request({
+      host: '127.0.0.1', port: srv.port, method, path: target, agent, timeout,
+      headers: { Host: srv.host, 'Content-Length': bytes.length, ...headers },
+    }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+      res.on('error', reject);
+    });
+    req.on('timeout', () => req.destroy(new Error(`${method} ${target}: no answer in ${timeout} ms`)));
+    req.on('error', reject);
+    req.end(bytes);
+  });
+}
+
+// send() through the gate, as the page posts.
+function sendPost(srv, endpoint, body = '', opts = {}) {
+  return send(srv, 'POST', endpoint, body,
+    { ...opts, headers: { 'X-Key': srv.key, Origin: srv.origin, ...(opts.headers || {}) } });
+}
+
+// The program's resident memory in KiB (under Wine the wine64 process is the
+// program itself), or null when /proc doesn't tell.
+function residentKiB(srv) {
+  try {
+    const m = /^VmRSS:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${srv.child.pid}/status`, 'latin1'));
+    return m ? Number(m[1]) : null;
+  } catch {
+    return null;
+  }
+}
+
+Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB });

@@ -8,6 +8,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { spawn } = require('node:child_process');
 const { makeGame, open, closeBrowser, harness } = require('./fixture.js');
+const { png: makePng } = require('../png.js');
 
 const { tempDir } = harness;
 
@@ -15,36 +16,9 @@ const OFF = '.burrow-off-';
 
 // ---- files made for the tests ----
 
-// An RGBA PNG; paint(x, y) gives [r, g, b, a]. A text chunk keeps every
-// picture above the server's 300-byte floor.
-function png(w, h, paint) {
-  const raw = Buffer.alloc((w * 4 + 1) * h);
-  for (let y = 0; y < h; y++) {
-    for (let x = 0; x < w; x++) {
-      const [r, g, b, a] = paint(x, y);
-      raw.set([r, g, b, a], y * (w * 4 + 1) + 1 + x * 4);
-    }
-  }
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([len, body, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0);
-  ihdr.writeUInt32BE(h, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', ihdr),
-    chunk('tEXt', Buffer.from('Comment\0' + 'x'.repeat(400), 'latin1')),
-    chunk('IDAT', zlib.deflateSync(raw)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
+// A text chunk keeps every picture above the server's 300-byte floor.
+const padded = [['tEXt', Buffer.from('Comment\0' + 'x'.repeat(400), 'latin1')]];
+const png = (w, h, paint) => makePng(w, h, paint, padded);
 const rect = (x0, y0, w, h) => (x, y) => (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h ? [200, 40, 40, 255] : [0, 0, 0, 0]);
 const flat = (r, g, b) => () => [r, g, b, 255];
 

@@ -1,0 +1,252 @@
+// The benchmark: the real server over the large game folder of generate.js,
+// each figure beside a baseline measured in the same run, and the server's
+// peak resident memory per step. Not a test: it prints the figures.
+//
+//   node bench/run.js [--runs N] [--only scan,preview,zip,page] [--data folder]
+//
+// BURROW_BIN names the program (default build/burrow). Peak memory is read
+// from /proc/<pid>/status (VmHWM, reset through clear_refs before each step),
+// so it needs Linux.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const http = require('node:http');
+const { spawnSync, fork } = require('node:child_process');
+const h = require('../tests/blackbox/harness');
+const { ensure } = require('./generate');
+
+const args = process.argv.slice(2);
+const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
+const runs = Number(opt('--runs', 5));
+const only = new Set(opt('--only', 'scan,preview,zip,page').split(','));
+const dataFolder = path.resolve(opt('--data', path.join(__dirname, '..', 'build', 'bench-data')));
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
+const now = () => Number(process.hrtime.bigint()) / 1e6;
+
+function memory(pid) {
+  try {
+    const s = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    const kb = (k) => Number((new RegExp(`^${k}:\\s+(\\d+) kB`, 'm').exec(s) || [])[1]);
+    return { hwm: kb('VmHWM') / 1024, rss: kb('VmRSS') / 1024 };
+  } catch { return null; }
+}
+function resetPeak(pid) {
+  try { fs.writeFileSync(`/proc/${pid}/clear_refs`, '5'); } catch { /* not Linux: no peak figures */ }
+}
+
+// One POST through the gate; the body is a Buffer or a file to stream.
+// Resolves with the answer's bytes and the time to its last byte.
+function post(srv, endpoint, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const file = typeof body === 'object' && body.file;
+    const length = file ? fs.statSync(file).size : Buffer.byteLength(body);
+    const t0 = now();
+    const req = http.request({ host: '127.0.0.1', port: srv.port, path: endpoint, method: 'POST', agent: false,
+      headers: { 'X-Key': srv.key, Origin: srv.origin, 'Content-Length': length, ...headers } }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks), ms: now() - t0 }));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+    if (file) fs.createReadStream(file, { highWaterMark: 1 << 20 }).pipe(req);
+    else req.end(body);
+  });
+}
+
+function shellTime(script, env) {
+  const t0 = now();
+  const r = spawnSync('sh', ['-c', script], { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  if (r.status !== 0) throw new Error(`baseline failed: ${script}: ${r.stderr}`);
+  return now() - t0;
+}
+
+// Runs fn runs times after one warm-up and gives the median; the server's
+// peak memory is taken over the timed runs.
+async function measure(srv, fn) {
+  await fn();
+  resetPeak(srv.child.pid);
+  const times = [];
+  for (let i = 0; i < runs; i++) times.push(await fn());
+  const m = memory(srv.child.pid);
+  return { ms: median(times), peak: m && m.hwm };
+}
+
+async function baseline(fn) {
+  fn();
+  const times = [];
+  for (let i = 0; i < runs; i++) times.push(fn());
+  return median(times);
+}
+
+const rows = [];
+function row(what, ms, base, peak, note = '') {
+  rows.push({ what, ms, base, peak, note });
+  const f = (x) => (x === undefined ? '' : `${x.toFixed(x < 10 ? 1 : 0)} ms`);
+  console.log(`${what.padEnd(34)}${f(ms).padStart(11)}${f(base).padStart(12)}` +
+    `${base ? (ms / base).toFixed(2).padStart(8) : ''.padStart(8)}` +
+    `${peak ? `${peak.toFixed(1)} MiB`.padStart(12) : ''.padStart(12)}  ${note}`);
+}
+
+// A fresh server for each step, so that each peak is the step's own.
+async function server(fn, env = {}) {
+  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env });
+  try { return await fn(srv); } finally { await srv.stop(); }
+}
+
+async function scanStep(d, name, log) {
+  await server(async (srv) => {
+    const body = JSON.stringify({ path: d.mods, log: log || path.join(d.folder, 'no-log.txt') });
+    let mods = 0;
+    const s = await measure(srv, async () => {
+      const r = await post(srv, '/scan', body);
+      const a = JSON.parse(r.body);
+      if (r.status !== 200 || typeof a.mods !== 'object' || a.mods === null) throw new Error('scan failed: ' + r.body.slice(0, 200));
+      mods = Object.keys(a.mods).length;
+      return r.ms;
+    });
+    const env = { MODS: d.mods, LOG: log || '/dev/null' };
+    const base = await baseline(() => shellTime('find "$MODS" -iname manifest.json -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
+    row(`/scan, ${name}`, s.ms, base, s.peak, `${mods} manifests, ${d.files} files`);
+  });
+}
+
+async function previewStep(d) {
+  await server(async (srv) => {
+    await post(srv, '/scan', JSON.stringify({ path: d.mods, log: path.join(d.folder, 'no-log.txt') }));
+    const body = JSON.stringify(d.bigMod);
+    let imgs = 0;
+    const p = await measure(srv, async () => {
+      const r = await post(srv, '/preview', body);
+      imgs = JSON.parse(r.body).imgs.length;
+      return r.ms;
+    });
+    const env = { BIG: path.join(d.mods, d.bigMod) };
+    const base = await baseline(() => shellTime('find "$BIG" -iname "*.png" -size +300c -size -1500000c -exec cat {} + >/dev/null', env));
+    row('/preview, mod of 5,000 files', p.ms, base, p.peak, `${imgs} pictures; peak includes the scan before`);
+  });
+}
+
+// Beyond 32 MiB an upload goes to a temporary file, so the step runs once
+// with the system's temporary folder and once with one in memory (when
+// /dev/shm is there), which parts the file system's share from the server's.
+async function zipStep(d) {
+  const sink = fork(path.join(__dirname, 'sink.js'), [], { stdio: ['ignore', 'ignore', 'inherit', 'ipc'] });
+  const sinkPort = await new Promise((r) => sink.once('message', r));
+  const type = { 'Content-Type': require('../tests/blackbox/zipfile').contentType };
+  const file = d.uploads['upload-1GiB.zip'];
+  const sinkSrv = { port: sinkPort, key: '', origin: '', child: sink };
+  const temps = [['', {}]];
+  if (fs.existsSync('/dev/shm')) {
+    const shm = fs.mkdtempSync('/dev/shm/burrow-bench-');
+    temps.push([', temp in /dev/shm', { TMPDIR: shm }]);
+  }
+  try {
+    const base = await measure(sinkSrv, async () => (await post(sinkSrv, '/', { file }, type)).ms);
+    for (const [label, env] of temps) {
+      await server(async (srv) => {
+        let got = 0;
+        const zr = await measure(srv, async () => {
+          const r = await post(srv, '/zip', { file }, type);
+          got = Object.keys(JSON.parse(r.body)).length;
+          return r.ms;
+        });
+        row(`/zip, upload of 1 GiB${label}`, zr.ms, base.ms, zr.peak, `${got} manifests; baseline: the same bytes to a loopback sink`);
+      }, env);
+    }
+  } finally {
+    sink.kill();
+    for (const [, env] of temps) if (env.TMPDIR) fs.rmSync(env.TMPDIR, { recursive: true, force: true });
+  }
+}
+
+async function page(d) {
+  const { open, closeBrowser } = require('../tests/page/fixture');
+  // The page starts on a path that is no game, so that every drawing of the
+  // mods happens under measurement.
+  const t = await open({ state: { path: '/nowhere/Mods', log: d.logs['SMAPI-20MB.txt'] }, env: { HOME: h.tempDir('burrow-bench-home-') } });
+  const pid = t.srv.child.pid;
+  try {
+    await t.page.$eval('#p', (e, v) => { e.value = v; }, d.mods);
+    resetPeak(pid);
+    const drawings = [];
+    for (let i = 0; i < Math.max(3, runs >> 1); i++) {
+      drawings.push(await t.page.evaluate(async () => {
+        const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        const marks = {};
+        const realApi = api;
+        const realRender = render;
+        window.api = async (p, data) => {
+          if (p !== 'scan') return realApi(p, data);
+          const a = await realApi(p, data);
+          marks.answer = performance.now();
+          return a;
+        };
+        let painted;
+        const done = new Promise((r) => { painted = r; });
+        window.render = () => {
+          realRender();
+          marks.drawn = performance.now();
+          frame().then(() => { marks.painted = performance.now(); painted(); });
+        };
+        scan();
+        await done;
+        window.api = realApi;
+        window.render = realRender;
+        return { script: marks.drawn - marks.answer, painted: marks.painted - marks.answer, rows: document.querySelectorAll('#list article').length };
+      }));
+      await t.page.waitForLoadState('networkidle');
+    }
+    const keys = await t.page.evaluate(async (n) => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      const q = document.getElementById('q');
+      q.focus();
+      const out = [];
+      for (let k = 0; k < n; k++) {
+        q.value = '';
+        render();
+        await frame();
+        const t0 = performance.now();
+        q.value = 'a';
+        q.dispatchEvent(new Event('input'));
+        const t1 = performance.now();
+        await frame();
+        out.push({ script: t1 - t0, painted: performance.now() - t0, rows: document.querySelectorAll('#list article').length });
+      }
+      return out;
+    }, runs);
+    const m = memory(pid);
+    const first = drawings[0];
+    const med = (xs, k) => median(xs.map((x) => x[k]));
+    row('page: first drawing, script', first.script, undefined, m && m.hwm, `${first.rows} rows; later drawings ${med(drawings.slice(1), 'script').toFixed(0)} ms`);
+    row('page: first drawing, painted', first.painted, undefined, undefined, `later drawings ${med(drawings.slice(1), 'painted').toFixed(0)} ms`);
+    row('page: search keystroke, script', med(keys, 'script'), undefined, undefined, `${keys[0].rows} rows shown`);
+    row('page: search keystroke, painted', med(keys, 'painted'));
+  } finally {
+    await t.close();
+    await closeBrowser();
+  }
+}
+
+(async () => {
+  const t0 = Date.now();
+  const d = ensure(dataFolder);
+  console.log(`data: ${d.folder} (${d.files} files, ${d.modCount} mods, ready in ${((Date.now() - t0) / 1000).toFixed(1)} s); ` +
+    `program: ${h.bin}; ${runs} runs per figure, median, warm cache`);
+  console.log(`${'step'.padEnd(34)}${'burrow'.padStart(11)}${'baseline'.padStart(12)}${'ratio'.padStart(8)}${'peak RSS'.padStart(12)}`);
+  await server(async (srv) => {
+    const idle = memory(srv.child.pid);
+    console.log(`server idle: ${idle ? idle.rss.toFixed(1) + ' MiB resident' : 'memory not readable here'}`);
+  });
+  if (only.has('scan')) {
+    await scanStep(d, 'no log', null);
+    for (const [name, log] of Object.entries(d.logs)) await scanStep(d, `log ${name.replace(/^SMAPI-|\.txt$/g, '')}`, log);
+  }
+  if (only.has('preview')) await previewStep(d);
+  if (only.has('zip')) await zipStep(d);
+  if (only.has('page')) await page(d);
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
