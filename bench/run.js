@@ -128,23 +128,21 @@ async function previewStep(d) {
   });
 }
 
-// Beyond 32 MiB an upload goes to a temporary file, so the step runs once
-// with the system's temporary folder and once with one in memory (when
-// /dev/shm is there), which parts the file system's share from the server's.
+// Uploads up to 32 MiB are read in memory, larger ones into a temporary
+// file; for those the note gives what writing the same bytes to a file in
+// the temporary folder and removing it costs by itself.
 async function zipStep(d) {
   const sink = fork(path.join(__dirname, 'sink.js'), [], { stdio: ['ignore', 'ignore', 'inherit', 'ipc'] });
   const sinkPort = await new Promise((r) => sink.once('message', r));
   const type = { 'Content-Type': require('../tests/blackbox/zipfile').contentType };
-  const file = d.uploads['upload-1GiB.zip'];
   const sinkSrv = { port: sinkPort, key: '', origin: '', child: sink };
-  const temps = [['', {}]];
-  if (fs.existsSync('/dev/shm')) {
-    const shm = fs.mkdtempSync('/dev/shm/burrow-bench-');
-    temps.push([', temp in /dev/shm', { TMPDIR: shm }]);
-  }
+  const temp = h.tempDir('burrow-bench-tmp-');
   try {
-    const base = await measure(sinkSrv, async () => (await post(sinkSrv, '/', { file }, type)).ms);
-    for (const [label, env] of temps) {
+    for (const [name, file] of Object.entries(d.uploads)) {
+      const size = name.replace(/^upload-|\.zip$/g, '');
+      const base = await measure(sinkSrv, async () => (await post(sinkSrv, '/', { file }, type)).ms);
+      const spooled = fs.statSync(file).size > 32 << 20;
+      const write = spooled && await baseline(() => shellTime('cat "$F" > "$T/copy"; rm "$T/copy"', { F: file, T: temp }));
       await server(async (srv) => {
         let got = 0;
         const zr = await measure(srv, async () => {
@@ -152,12 +150,15 @@ async function zipStep(d) {
           got = Object.keys(JSON.parse(r.body)).length;
           return r.ms;
         });
-        row(`/zip, upload of 1 GiB${label}`, zr.ms, base.ms, zr.peak, `${got} manifests; baseline: the same bytes to a loopback sink`);
-      }, env);
+        if (fs.readdirSync(temp).length) throw new Error('temporary files left behind');
+        row(`/zip, upload of ${size}`, zr.ms, base.ms, zr.peak,
+          `${got} manifests; baseline: the same bytes to a loopback sink` +
+          (spooled ? `; writing them to a temporary file and removing it: ${write.toFixed(0)} ms` : ''));
+      }, { TMPDIR: temp });
     }
   } finally {
     sink.kill();
-    for (const [, env] of temps) if (env.TMPDIR) fs.rmSync(env.TMPDIR, { recursive: true, force: true });
+    fs.rmSync(temp, { recursive: true, force: true });
   }
 }
 

@@ -24,7 +24,7 @@ function wholeDoc(text) {
   return typeof d.id === 'string' && d.pad === d.id.repeat(d.n);
 }
 
-test('64 clients at once: whole answers, whole documents, flat memory', async (t) => {
+test('64 clients at once: whole answers, whole documents, and the memory they took given back', async (t) => {
   const mods = {};
   for (let i = 0; i < 30; i++) mods[`Mod${i}/manifest.json`] = JSON.stringify({ Name: `Mod ${i}` });
   const g = makeGame({ ...mods, ...PICTURES });
@@ -90,19 +90,23 @@ test('64 clients at once: whole answers, whole documents, flat memory', async (t
     return count;
   }
 
+  const rss0 = h.residentKiB(srv);
   const n1 = await round('one');
   assert.deepStrictEqual(failures, [], 'first round');
   const rss1 = h.residentKiB(srv);
   const n2 = await round('two');
   assert.deepStrictEqual(failures, [], 'second round');
   const rss2 = h.residentKiB(srv);
-  t.diagnostic(`requests ${n1} + ${n2}; resident ${rss1} KiB, then ${rss2} KiB`);
+  t.diagnostic(`requests ${n1} + ${n2}; resident ${rss0} KiB before, ${rss1} KiB and ${rss2} KiB after each round`);
 
-  if (rss1 === null || rss2 === null) {
+  if (rss0 === null || rss1 === null || rss2 === null) {
     t.skip('the program\'s resident memory is not readable from /proc here');
     return;
   }
   // A leak of a buffer per request or connection grows by far more than this.
   const bound = rss1 + Math.max(64 * 1024, rss1 / 2);
   assert.ok(rss2 <= bound, `resident memory grew from ${rss1} KiB to ${rss2} KiB`);
+  // Memory freed by the request threads goes back to the system: what the
+  // load took is no longer resident once it has passed.
+  assert.ok(rss2 <= rss0 + 64 * 1024, `resident memory ${rss0} KiB before the load, ${rss2} KiB after`);
 });
