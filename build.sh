@@ -11,7 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake g++ make libboost-dev nlohmann-json3-dev libgtest-dev zlib1g-dev
   fonts-lxgw-wenkai nodejs npm)
-test_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 chromium clang)
+test_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 chromium clang libclang-rt-dev)
 
 install_missing() {
   local missing=()
@@ -78,6 +78,7 @@ case "${1:-}" in
     build_windows
     status=0
     (cd build && ctest --output-on-failure -j"$jobs") || status=1
+    fuzz/run.sh 10 || status=1
     BURROW_BIN="$root/build/burrow" node --test --test-concurrency=4 tests/blackbox/ || status=1
     bash tests/run_wine.sh || status=1
     node --test --test-concurrency=2 tests/page/ || status=1

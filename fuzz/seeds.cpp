@@ -1,27 +1,56 @@
-// Writes starting inputs for the fuzz targets into the folders given.
+// Writes starting inputs for the fuzz targets, one folder per target under
+// the folder given.
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_zip.h"
 
 namespace {
 
-void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+std::string root;
+
+void put(const std::string& target, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(root + "/" + target);
+  std::ofstream(root + "/" + target + "/" + name, std::ios::binary) << bytes;
+}
+
+void putAll(const std::string& target, const std::vector<std::string>& inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) put(target, "seed" + std::to_string(i), inputs[i]);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  std::string z = argv[1], m = argv[2];
+  if (argc < 2) return 2;
+  root = argv[1];
   std::string manifest = "{\"Name\": \"A\", \"UniqueID\": \"a.b\", \"Version\": \"1.0.0\"}";
-  put(z + "/plain.zip", testzip::build({{"ModA/manifest.json", manifest, 8}, {"ModB/Manifest.JSON", manifest, 0},
-                                        {"ModA/dir/", "", 0}}));
-  put(z + "/zip64.zip", testzip::build({{"manifest.json", manifest, 8}, {"x.txt", std::string(300, 'x'), 8}},
-                                       {true, "comment", ""}));
+  put("zip", "plain.zip", testzip::build({{"ModA/manifest.json", manifest, 8}, {"ModB/Manifest.JSON", manifest, 0},
+                                          {"ModA/dir/", "", 0}}));
+  put("zip", "zip64.zip", testzip::build({{"manifest.json", manifest, 8}, {"x.txt", std::string(300, 'x'), 8}},
+                                         {true, "comment", ""}));
   std::string part = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.zip\"\r\n"
                      "Content-Type: application/zip\r\n\r\n" + std::string(100, 'z') + "\r\n";
-  put(m + "/one.form", std::string("\x05\x20", 2) + part + "--XyZ--\r\n");
-  put(m + "/two.form", std::string("\x3f\x00", 2) + "pre\r\n--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n" +
-                           part + "--XyZ--\r\nepi");
+  put("multipart", "one.form", std::string("\x05\x20", 2) + part + "--XyZ--\r\n");
+  put("multipart", "two.form", std::string("\x3f\x00", 2) + "pre\r\n--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n" +
+                                   part + "--XyZ--\r\nepi");
+
+  // Request bodies as the page sends them, and the odd shapes the decoders meet.
+  std::vector<std::string> bodies = {
+      R"({"path":"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Stardew Valley\\Mods","dirs":["ModA",null],"on":true})",
+      R"({"Path":"/home/u/Mods","PATH":null,"dirs":[],"On":false,"log":"x"})",
+      R"({"path":"a","path":"b","dirs":["x"],"dirs":null,"on":1})",
+      " null ", R"("C:\\Mods\\A")", "[1,2]",
+      R"({"a":{"b":[{"c":"\u00e9\n\ud83d\ude00"}]},"n":-12.5E+7,"z":0,"t":true,"f":false})",
+      std::string("{\"k\":\"\xE5\xA2\x93\xF0\x9F\x8C\xB1\"}"),
+  };
+  putAll("members", bodies);
+  bodies.push_back(std::string("\"\xFF\xFE\xE2\x80\xA8<&>\x01\"", 11));
+  bodies.push_back(R"(["\ud800","\udc00x",1e400,{"a":1,"a":2}])");
+  putAll("json_check", bodies);
+  putAll("encode", bodies);
+  putAll("target_path", {"/abcdefghijklmnopqrstuvwxyz", "/abcdefghijklmnopqrstuvwxyz/LXGW%20WenKai.ttf?v=1",
+                         "/%E5%A2%93%2f%2F", "/a%4", "/%zz", "/?%", "%00%ff%FF"});
   return 0;
 }

@@ -4,6 +4,8 @@ Members membersOf(std::string_view body) {
   using json = nlohmann::json;
   using Event = json::parse_event_t;
   Members out;
+  // As in parseBody: a NUL byte would end the text for the parser.
+  if (body.find('\0') != std::string_view::npos) return out;
   bool object = false;
   std::string key;
   // The parser folds repeated names into one; its events still come in
@@ -27,4 +29,9 @@ Members membersOf(std::string_view body) {
   }
   out.shape = object ? BodyShape::Object : whole.is_null() ? BodyShape::Null : BodyShape::Other;
   return out;
+}
+
+nlohmann::json parseBody(std::string_view body) {
+  if (body.find('\0') != std::string_view::npos) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(body, nullptr, false);
 }

@@ -17,3 +17,8 @@ struct Members {
 };
 
 Members membersOf(std::string_view body);
+
+// The body as one JSON value; discarded when it is not JSON. The parser
+// would stop at a NUL byte as if the text ended there, and JSON has no raw
+// NUL, so a body holding one is not JSON.
+nlohmann::json parseBody(std::string_view body);

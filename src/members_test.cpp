@@ -36,4 +36,28 @@ TEST(Members, RepeatedNamesKeptInDocumentOrder) {
                                                 "dirs=[\"x\",null,{\"q\":[1]}]", "on=true"}));
 }
 
+// nlohmann's parser ends the text at a NUL byte, so what followed one was
+// never looked at: the first body below passed as {"path":"A"}.
+TEST(Members, NulByteMakesABodyNotJson) {
+  const std::string cases[] = {
+      std::string(R"({"path":"A"})" "\0" R"({"path":"B"})", 25),
+      std::string("null\0", 5),
+      std::string("{\"a\":\"x\0y\"}", 11),
+  };
+  for (const std::string& body : cases) {
+    Members m = membersOf(body);
+    EXPECT_EQ(m.shape, BodyShape::NotJson) << body;
+    EXPECT_TRUE(m.list.empty()) << body;
+  }
+}
+
+// The "/preview" body, a JSON text naming the folder: "A" followed by a NUL
+// and anything else was read as the name "A".
+TEST(Members, ParseBodyRefusesANulByte) {
+  EXPECT_TRUE(parseBody(std::string("\"A\"\0junk", 9)).is_discarded());
+  EXPECT_TRUE(parseBody(std::string("\"A\0\"", 5)).is_discarded());
+  EXPECT_EQ(parseBody("\"A\""), "A");
+  EXPECT_TRUE(parseBody("\"A\" junk").is_discarded());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base64.h"
 #include "encode.h"
+#include "members.h"
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -55,7 +56,7 @@ nlohmann::json preview(Context& ctx, const std::string& name) {
 
 std::string previewEndpoint(Context& ctx, std::string_view body) {
   std::string name;
-  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  nlohmann::json j = parseBody(body);
   if (j.is_string()) name = j.get<std::string>();
   return encode(preview(ctx, name));
 }

@@ -21,17 +21,27 @@ const char kTargetTaken[] = "目标名称已存在，未覆盖";
 
 nlohmann::json errorAnswer(const std::string& text) { return {{"error", text}}; }
 
-struct Request {
-  std::string path;
-  std::vector<std::string> dirs;
-  bool on = false;
-};
+// nullopt when the list of running programs can't be had.
+std::optional<bool> gameRunning() {
+  platform::ProcessList list = platform::processList();
+  if (list.err) return std::nullopt;
+  const std::string text = lowerAscii(list.text);
+  for (const std::string& name : platform::gameNames()) {
+    if (text.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
 
-// Null leaves a field as it is; any other JSON type than the field's own
-// refuses the whole body.
-std::optional<Request> decode(std::string_view body) {
+bool hasManifest(const std::string& folder) {
+  platform::Contents c = platform::readFile(native::join({folder, "manifest.json"}));
+  return !c.err && !c.bytes.empty();
+}
+
+}  // namespace
+
+std::optional<ToggleRequest> decodeToggle(std::string_view body) {
   Members m = membersOf(body);
-  Request r;
+  ToggleRequest r;
   if (m.shape == BodyShape::Null) return r;
   if (m.shape != BodyShape::Object) return std::nullopt;
   for (const auto& [k, v] : m.list) {
@@ -58,24 +68,6 @@ std::optional<Request> decode(std::string_view body) {
   }
   return r;
 }
-
-// nullopt when the list of running programs can't be had.
-std::optional<bool> gameRunning() {
-  platform::ProcessList list = platform::processList();
-  if (list.err) return std::nullopt;
-  const std::string text = lowerAscii(list.text);
-  for (const std::string& name : platform::gameNames()) {
-    if (text.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
-
-bool hasManifest(const std::string& folder) {
-  platform::Contents c = platform::readFile(native::join({folder, "manifest.json"}));
-  return !c.err && !c.bytes.empty();
-}
-
-}  // namespace
 
 std::string moveMods(Context& ctx, const std::string& mods, const std::vector<std::string>& dirs,
                      bool on) {
@@ -104,7 +96,7 @@ std::string moveMods(Context& ctx, const std::string& mods, const std::vector<st
 }
 
 nlohmann::json toggle(Context& ctx, std::string_view body) {
-  std::optional<Request> req = decode(body);
+  std::optional<ToggleRequest> req = decodeToggle(body);
   if (!req || !installed(req->path)) return errorAnswer(kPathChanged);
   // Byte for byte: the page must be looking at the very folder it scanned.
   if (detect(ctx) != req->path) return errorAnswer(kPathChanged);

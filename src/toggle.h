@@ -2,11 +2,22 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context.h"
+
+struct ToggleRequest {
+  std::string path;
+  std::vector<std::string> dirs;
+  bool on = false;
+};
+
+// The request body: null leaves a field as it is; any other JSON type than
+// the field's own refuses the whole body.
+std::optional<ToggleRequest> decodeToggle(std::string_view body);
 
 std::string toggleEndpoint(Context& ctx, std::string_view body);
 nlohmann::json toggle(Context& ctx, std::string_view body);
