@@ -4,7 +4,8 @@
 //
 //   node bench/run.js [--runs N] [--only scan,preview,zip,page] [--data folder]
 //
-// BURROW_BIN names the program (default build/burrow). Peak memory is read
+// BURROW_BIN names the program (default build/burrow; a .exe runs under Wine
+// in the WINEPREFIX given, as for the black-box tests). Peak memory is read
 // from /proc/<pid>/status (VmHWM, reset through clear_refs before each step),
 // so it needs Linux.
 'use strict';
@@ -97,7 +98,7 @@ async function server(fn, env = {}) {
 
 async function scanStep(d, name, log) {
   await server(async (srv) => {
-    const body = JSON.stringify({ path: d.mods, log: log || path.join(d.folder, 'no-log.txt') });
+    const body = JSON.stringify({ path: h.toProgramPath(d.mods), log: h.toProgramPath(log || path.join(d.folder, 'no-log.txt')) });
     let mods = 0;
     const s = await measure(srv, async () => {
       const r = await post(srv, '/scan', body);
@@ -114,7 +115,7 @@ async function scanStep(d, name, log) {
 
 async function previewStep(d) {
   await server(async (srv) => {
-    await post(srv, '/scan', JSON.stringify({ path: d.mods, log: path.join(d.folder, 'no-log.txt') }));
+    await post(srv, '/scan', JSON.stringify({ path: h.toProgramPath(d.mods), log: h.toProgramPath(path.join(d.folder, 'no-log.txt')) }));
     const body = JSON.stringify(d.bigMod);
     let imgs = 0;
     const p = await measure(srv, async () => {
@@ -154,7 +155,7 @@ async function zipStep(d) {
         row(`/zip, upload of ${size}`, zr.ms, base.ms, zr.peak,
           `${got} manifests; baseline: the same bytes to a loopback sink` +
           (spooled ? `; writing them to a temporary file and removing it: ${write.toFixed(0)} ms` : ''));
-      }, { TMPDIR: temp });
+      }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
     }
   } finally {
     sink.kill();

@@ -113,11 +113,7 @@ test('a large upload is read where it lies and leaves no temporary file', async 
   assert.deepStrictEqual(await uploadZip(srv, fourNames), threeOfFour, 'the server goes on serving');
 });
 
-// Wine's sockets carry only a few MB/s, which makes two 1 GiB uploads take
-// about eight minutes there; BURROW_SLOW=1 runs them anyway.
-const slowSkip = h.underWine && !process.env.BURROW_SLOW &&
-  'two 1 GiB uploads take minutes under Wine (set BURROW_SLOW=1 to run them)';
-test('a body of 1 GiB is read; one byte more answers {}', { timeout: 1200000, skip: slowSkip }, async (t) => {
+test('a body of 1 GiB is read; one byte more answers {}', { timeout: 1200000 }, async (t) => {
   const { srv, tmp } = await startWithTemp(t);
   const pad = GiB - piecesLength(bigUpload(GiB - 2000));
   const exact = bigUpload(GiB - 2000, 'e'.repeat(pad));
