@@ -30,12 +30,45 @@ constexpr std::size_t kDrainCap = 64u << 20;
 constexpr std::size_t kReadRoom = 64u << 10;
 
 // The body of the request being served, read from the connection on demand.
+// A body of known length is read straight into the caller's buffer: Beast's
+// parser moves at most 64 KiB per read through a buffer of its own, which
+// costs one more copy, and under Wine each socket read is dear.
 class SocketBody : public BodySource {
  public:
-  SocketBody(tcp::socket& s, boost::beast::flat_buffer& b, Parser& p) : sock_(s), buf_(b), parser_(p) {}
+  SocketBody(tcp::socket& s, boost::beast::flat_buffer& b, Parser& p) : sock_(s), buf_(b), parser_(p) {
+    if (!p.chunked() && p.content_length()) {
+      direct_ = true;
+      left_ = *p.content_length();
+    }
+  }
   long long read(char* out, std::size_t n) override {
     if (failed_) return -1;
-    if (parser_.is_done() || n == 0) return 0;
+    if (done() || n == 0) return 0;
+    return direct_ ? readDirect(out, n) : readParsed(out, n);
+  }
+  // Whether the whole body has been read, so the connection can serve the next request.
+  bool done() const { return direct_ ? left_ == 0 : parser_.is_done(); }
+
+ private:
+  long long readDirect(char* out, std::size_t n) {
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, left_));
+    std::size_t got = 0;
+    if (buf_.size() > 0) {
+      // What came with the header first; bytes past the body stay for the next request.
+      got = asio::buffer_copy(asio::buffer(out, n), buf_.data());
+      buf_.consume(got);
+    } else {
+      boost::system::error_code ec;
+      got = sock_.read_some(asio::buffer(out, n), ec);
+      if (ec) {
+        failed_ = true;
+        return got > 0 ? static_cast<long long>(got) : -1;
+      }
+    }
+    left_ -= got;
+    return static_cast<long long>(got);
+  }
+  long long readParsed(char* out, std::size_t n) {
     auto& body = parser_.get().body();
     body.data = out;
     body.size = n;
@@ -50,10 +83,11 @@ class SocketBody : public BodySource {
     return static_cast<long long>(got);
   }
 
- private:
   tcp::socket& sock_;
   boost::beast::flat_buffer& buf_;
   Parser& parser_;
+  bool direct_ = false;
+  std::uint64_t left_ = 0;
   bool failed_ = false;
 };
 
@@ -131,7 +165,7 @@ void session(tcp::socket sock, Context& ctx) {
     SocketBody body(sock, buf, parser);
     Answer a = respond(ctx, head, body);
     // A body left partly unread can't be skipped safely: answer and close.
-    bool keepAlive = req.keep_alive() && parser.is_done();
+    bool keepAlive = req.keep_alive() && body.done();
     writeAnswer(sock, req.version(), keepAlive, a, head.method == "HEAD");
     if (a.exitAfter) startExitTimer();
     if (!keepAlive) break;

@@ -1,5 +1,6 @@
 #include "multipart.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -8,7 +9,11 @@
 namespace multipart {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+// Reads start at 64 KiB and double, up to 1 MiB, each time a read fills
+// its room: a large upload then takes fewer, larger reads, and a small form
+// or a slow sender no large buffer.
+constexpr std::size_t kFirstRead = 64 * 1024;
+constexpr std::size_t kLargestRead = 1024 * 1024;
 constexpr std::size_t kHeaderLimit = 64 * 1024;  // one part's header block
 constexpr std::size_t kBoundaryLimit = 256;
 
@@ -74,28 +79,34 @@ HeaderValue parseValue(std::string_view v) {
 
 using Sink = std::function<bool(const char*, std::size_t)>;
 
-// The body as a buffer that grows at its end and is consumed at pos.
+// The body as a buffer that is filled at end and consumed at pos. The
+// storage past end is kept between reads, so a read doesn't clear a large
+// piece first.
 struct Input {
   BodySource& body;
   std::string buf;
   std::size_t pos = 0;
+  std::size_t end = buf.size();
+  std::size_t step = kFirstRead;
   bool eof = false;
   bool broken = false;
 
-  std::size_t avail() const { return buf.size() - pos; }
-  std::string_view view() const { return std::string_view(buf).substr(pos); }
+  std::size_t avail() const { return end - pos; }
+  std::string_view view() const { return std::string_view(buf.data() + pos, end - pos); }
+  void drop() { pos = end = 0; }
 
   // Reads one more piece; false at the end of the body or on failure.
   bool more() {
     if (eof || broken) return false;
-    if (pos > 0 && pos >= buf.size() / 2) {
-      buf.erase(0, pos);
+    if (pos > 0 && pos >= end / 2) {
+      std::memmove(buf.data(), buf.data() + pos, end - pos);
+      end -= pos;
       pos = 0;
     }
-    std::size_t old = buf.size();
-    buf.resize(old + kReadChunk);
-    long long n = body.read(buf.data() + old, kReadChunk);
-    buf.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (buf.size() < end + step) buf.resize(end + step);
+    long long n = body.read(buf.data() + end, step);
+    if (n > 0) end += static_cast<std::size_t>(n);
+    if (n == static_cast<long long>(step)) step = std::min(step * 2, kLargestRead);
     if (n < 0) broken = true;
     if (n == 0) eof = true;
     return n > 0;
@@ -263,12 +274,8 @@ std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& b
   if (d != Delimiter::Close) return std::nullopt;
   // The epilogue is read and dropped, so that a body that breaks off or runs
   // past its limit still counts as unreadable.
-  in.buf.clear();
-  in.pos = 0;
-  while (in.more()) {
-    in.buf.clear();
-    in.pos = 0;
-  }
+  in.drop();
+  while (in.more()) in.drop();
   if (in.broken || !found) return std::nullopt;
   return part;
 }

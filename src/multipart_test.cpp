@@ -70,6 +70,17 @@ TEST(Multipart, TakesTheFirstFilePartNamedFileWhateverTheReadSizes) {
     EXPECT_EQ(contentOf(*p), tricky) << step;
     EXPECT_EQ(body.pos, form.size()) << "the whole body is read";
   }
+  // Megabytes of near-misses: reads grow to their largest and the buffer is
+  // compacted many times over.
+  std::string large;
+  while (large.size() < (3u << 20)) large += tricky;
+  std::string bigForm = part("form-data; name=\"file\"; filename=\"big.zip\"", large) + "--XyZ--\r\n";
+  for (std::size_t step : {SIZE_MAX, std::size_t{65537}}) {
+    Body body(bigForm, step);
+    auto p = multipart::readFilePart(kType, body, "file");
+    ASSERT_TRUE(p) << step;
+    EXPECT_TRUE(contentOf(*p) == large) << step;
+  }
   // The very first bytes may be the delimiter, and a part may be empty.
   Body bare("--XyZ\r\nContent-Disposition: form-data; filename=e.zip; name=file\r\n\r\n\r\n--XyZ--");
   auto p = multipart::readFilePart(kType, bare, "file");

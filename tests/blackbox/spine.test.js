@@ -214,6 +214,27 @@ test('a HEAD of the page leaves the body out and keeps the connection usable', a
   assert.ok(answers[1].endsWith('\r\n\r\n{}'));
 });
 
+test('requests sent back to back on one connection each read only their own body', { timeout: 30000 }, async (t) => {
+  const srv = await h.start();
+  t.after(() => srv.stop());
+  const gate = [['Host', srv.host], ['X-Key', srv.key], ['Origin', srv.origin]];
+  const first = JSON.stringify({ first: 'x'.repeat(200000) });
+  const all = Buffer.concat([
+    h.request('POST', '/save', gate, first),
+    h.request('POST', '/save', gate, '{"second":2}'),
+    h.request('POST', '/load', [...gate, ['Connection', 'close']]),
+  ]);
+  const text = await new Promise((resolve, reject) => {
+    const s = net.connect(srv.port, '127.0.0.1', () => s.write(all));
+    let buf = '';
+    s.on('data', (d) => { buf += d.toString('latin1'); });
+    s.on('end', () => resolve(buf));
+    s.on('error', reject);
+  });
+  const bodies = text.split(/(?=HTTP\/1\.1 )/).map((a) => a.slice(a.indexOf('\r\n\r\n') + 4));
+  assert.deepStrictEqual(bodies, ['true\n', 'true\n', '{"second":2}']);
+});
+
 test('an answer to a cut body is not lost to a connection reset', async (t) => {
   const srv = await h.start();
   t.after(() => srv.stop());
