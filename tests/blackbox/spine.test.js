@@ -193,6 +193,18 @@ test('bad clients never bring the server down', async (t) => {
   assert.strictEqual((await h.call(srv, '/load')).status, 200);
 });
 
+// Sends bytes on one connection and gives all that comes back until the
+// server closes it.
+function untilClosed(srv, bytes) {
+  return new Promise((resolve, reject) => {
+    const s = net.connect(srv.port, '127.0.0.1', () => s.write(bytes));
+    let buf = '';
+    s.on('data', (d) => { buf += d.toString('latin1'); });
+    s.on('end', () => resolve(buf));
+    s.on('error', reject);
+  });
+}
+
 test('a HEAD of the page leaves the body out and keeps the connection usable', async (t) => {
   const srv = await h.start();
   t.after(() => srv.stop());
@@ -200,13 +212,7 @@ test('a HEAD of the page leaves the body out and keeps the connection usable', a
     h.request('HEAD', '/' + srv.key, [['Host', srv.host]]),
     h.request('POST', '/load', [['Host', srv.host], ['X-Key', srv.key], ['Origin', srv.origin], ['Connection', 'close']]),
   ]);
-  const text = await new Promise((resolve, reject) => {
-    const s = net.connect(srv.port, '127.0.0.1', () => s.write(both));
-    let buf = '';
-    s.on('data', (d) => { buf += d.toString('latin1'); });
-    s.on('end', () => resolve(buf));
-    s.on('error', reject);
-  });
+  const text = await untilClosed(srv, both);
   const answers = text.split(/(?=HTTP\/1\.1 )/);
   assert.strictEqual(answers.length, 2);
   assert.match(answers[0], /^HTTP\/1\.1 200 /);
@@ -224,13 +230,7 @@ test('requests sent back to back on one connection each read only their own body
     h.request('POST', '/save', gate, '{"second":2}'),
     h.request('POST', '/load', [...gate, ['Connection', 'close']]),
   ]);
-  const text = await new Promise((resolve, reject) => {
-    const s = net.connect(srv.port, '127.0.0.1', () => s.write(all));
-    let buf = '';
-    s.on('data', (d) => { buf += d.toString('latin1'); });
-    s.on('end', () => resolve(buf));
-    s.on('error', reject);
-  });
+  const text = await untilClosed(srv, all);
   const bodies = text.split(/(?=HTTP\/1\.1 )/).map((a) => a.slice(a.indexOf('\r\n\r\n') + 4));
   assert.deepStrictEqual(bodies, ['true\n', 'true\n', '{"second":2}']);
 });
