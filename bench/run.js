@@ -63,22 +63,22 @@ function shellTime(script, env) {
   return now() - t0;
 }
 
-// Runs fn runs times after one warm-up and gives the median; the server's
-// peak memory is taken over the timed runs.
-async function measure(srv, fn) {
+// Runs fn and its baseline (when given) by turns, runs times each after
+// one warm-up, so that a machine that slows down or speeds up meanwhile
+// moves both; gives the medians and the server's peak memory over the timed
+// runs.
+async function measure(srv, fn, base) {
   await fn();
+  if (base) await base();
   resetPeak(srv.child.pid);
   const times = [];
-  for (let i = 0; i < runs; i++) times.push(await fn());
+  const bases = [];
+  for (let i = 0; i < runs; i++) {
+    times.push(await fn());
+    if (base) bases.push(await base());
+  }
   const m = memory(srv.child.pid);
-  return { ms: median(times), peak: m && m.hwm };
-}
-
-async function baseline(fn) {
-  fn();
-  const times = [];
-  for (let i = 0; i < runs; i++) times.push(fn());
-  return median(times);
+  return { ms: median(times), base: base && median(bases), peak: m && m.hwm };
 }
 
 const rows = [];
@@ -100,16 +100,15 @@ async function scanStep(d, name, log) {
   await server(async (srv) => {
     const body = JSON.stringify({ path: h.toProgramPath(d.mods), log: h.toProgramPath(log || path.join(d.folder, 'no-log.txt')) });
     let mods = 0;
+    const env = { MODS: d.mods, LOG: log || '/dev/null' };
     const s = await measure(srv, async () => {
       const r = await post(srv, '/scan', body);
       const a = JSON.parse(r.body);
       if (r.status !== 200 || typeof a.mods !== 'object' || a.mods === null) throw new Error('scan failed: ' + r.body.slice(0, 200));
       mods = Object.keys(a.mods).length;
       return r.ms;
-    });
-    const env = { MODS: d.mods, LOG: log || '/dev/null' };
-    const base = await baseline(() => shellTime('find "$MODS" -iname manifest.json -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
-    row(`/scan, ${name}`, s.ms, base, s.peak, `${mods} manifests, ${d.files} files`);
+    }, () => shellTime('find "$MODS" -iname manifest.json -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
+    row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files`);
   });
 }
 
@@ -118,14 +117,13 @@ async function previewStep(d) {
     await post(srv, '/scan', JSON.stringify({ path: h.toProgramPath(d.mods), log: h.toProgramPath(path.join(d.folder, 'no-log.txt')) }));
     const body = JSON.stringify(d.bigMod);
     let imgs = 0;
+    const env = { BIG: path.join(d.mods, d.bigMod) };
     const p = await measure(srv, async () => {
       const r = await post(srv, '/preview', body);
       imgs = JSON.parse(r.body).imgs.length;
       return r.ms;
-    });
-    const env = { BIG: path.join(d.mods, d.bigMod) };
-    const base = await baseline(() => shellTime('find "$BIG" -iname "*.png" -size +300c -size -1500000c -exec cat {} + >/dev/null', env));
-    row('/preview, mod of 5,000 files', p.ms, base, p.peak, `${imgs} pictures; peak includes the scan before`);
+    }, () => shellTime('find "$BIG" -iname "*.png" -size +300c -size -1500000c -exec cat {} + >/dev/null', env));
+    row('/preview, mod of 5,000 files', p.ms, p.base, p.peak, `${imgs} pictures; peak includes the scan before`);
   });
 }
 
@@ -141,18 +139,17 @@ async function zipStep(d) {
   try {
     for (const [name, file] of Object.entries(d.uploads)) {
       const size = name.replace(/^upload-|\.zip$/g, '');
-      const base = await measure(sinkSrv, async () => (await post(sinkSrv, '/', { file }, type)).ms);
       const spooled = fs.statSync(file).size > 32 << 20;
-      const write = spooled && await baseline(() => shellTime('cat "$F" > "$T/copy"; rm "$T/copy"', { F: file, T: temp }));
+      const write = spooled && (await measure(sinkSrv, async () => shellTime('cat "$F" > "$T/copy"; rm "$T/copy"', { F: file, T: temp }))).ms;
       await server(async (srv) => {
         let got = 0;
         const zr = await measure(srv, async () => {
           const r = await post(srv, '/zip', { file }, type);
           got = Object.keys(JSON.parse(r.body)).length;
           return r.ms;
-        });
+        }, async () => (await post(sinkSrv, '/', { file }, type)).ms);
         if (fs.readdirSync(temp).length) throw new Error('temporary files left behind');
-        row(`/zip, upload of ${size}`, zr.ms, base.ms, zr.peak,
+        row(`/zip, upload of ${size}`, zr.ms, zr.base, zr.peak,
           `${got} manifests; baseline: the same bytes to a loopback sink` +
           (spooled ? `; writing them to a temporary file and removing it: ${write.toFixed(0)} ms` : ''));
       }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
@@ -167,10 +164,13 @@ async function page(d) {
   const { open, closeBrowser } = require('../tests/page/fixture');
   // The page starts on a path that is no game, so that every drawing of the
   // mods happens under measurement.
-  const t = await open({ state: { path: '/nowhere/Mods', log: d.logs['SMAPI-20MB.txt'] }, env: { HOME: h.tempDir('burrow-bench-home-') } });
+  const t = await open({ state: { path: h.toProgramPath('/nowhere/Mods'), log: h.toProgramPath(d.logs['SMAPI-20MB.txt']) },
+    env: { HOME: h.tempDir('burrow-bench-home-') } });
   const pid = t.srv.child.pid;
   try {
-    await t.page.$eval('#p', (e, v) => { e.value = v; }, d.mods);
+    // Both fields set here too: Wine may hide the state file behind its own LOCALAPPDATA.
+    await t.page.$eval('#p', (e, v) => { e.value = v; }, h.toProgramPath(d.mods));
+    await t.page.$eval('#l', (e, v) => { e.value = v; }, h.toProgramPath(d.logs['SMAPI-20MB.txt']));
     resetPeak(pid);
     const drawings = [];
     for (let i = 0; i < Math.max(3, runs >> 1); i++) {
@@ -196,7 +196,8 @@ async function page(d) {
         await done;
         window.api = realApi;
         window.render = realRender;
-        return { script: marks.drawn - marks.answer, painted: marks.painted - marks.answer, rows: document.querySelectorAll('#list article').length };
+        return { script: marks.drawn - marks.answer, painted: marks.painted - marks.answer, rows: document.querySelectorAll('#list article').length,
+          logRead: updates.length > 0 };
       }));
       await t.page.waitForLoadState('networkidle');
     }
@@ -220,6 +221,7 @@ async function page(d) {
     }, runs);
     const m = memory(pid);
     const first = drawings[0];
+    if (first.rows < d.modCount - 10 || !first.logRead) throw new Error(`the page drew ${first.rows} rows, log read: ${first.logRead}`);
     const med = (xs, k) => median(xs.map((x) => x[k]));
     row('page: first drawing, script', first.script, undefined, m && m.hwm, `${first.rows} rows; later drawings ${med(drawings.slice(1), 'script').toFixed(0)} ms`);
     row('page: first drawing, painted', first.painted, undefined, undefined, `later drawings ${med(drawings.slice(1), 'painted').toFixed(0)} ms`);
