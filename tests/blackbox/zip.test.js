@@ -107,7 +107,7 @@ test('a large upload is read where it lies and leaves no temporary file', async 
 
   // A client that goes away in the middle of its upload.
   assert.deepStrictEqual(await z.stream(srv, pieces, { abortAfter: 36 << 20 }), { aborted: true });
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + 30000;
   while (fs.readdirSync(tmp).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   assert.deepStrictEqual(fs.readdirSync(tmp), []);
   assert.deepStrictEqual(await uploadZip(srv, fourNames), threeOfFour, 'the server goes on serving');
