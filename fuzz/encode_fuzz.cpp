@@ -1,7 +1,8 @@
 // libFuzzer target: the answer encoder. The input is encoded twice, as a
 // parsed document when it is one and as a raw text; either way the answer
 // must be one line of valid JSON without raw <, >, &, U+2028 or U+2029 that
-// parses back to what went in (invalid UTF-8 as U+FFFD).
+// parses back to what went in (invalid UTF-8 as U+FFFD), and exactly as
+// long as encodedSize said.
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,9 @@ namespace {
 
 using json = nlohmann::json;
 
-json checked(const std::string& out) {
+json checked(const json& in) {
+  const std::string out = encode(in);
+  CHECK(encodedSize(in) == out.size());
   CHECK(!out.empty() && out.back() == '\n');
   std::string_view body(out.data(), out.size() - 1);
   CHECK(body.find_first_of("\n<>&") == std::string_view::npos);
@@ -27,8 +30,8 @@ json checked(const std::string& out) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   json doc = json::parse(text, nullptr, false);
-  if (!doc.is_discarded()) CHECK(oracle::sameJson(checked(encode(doc)), doc));
-  json back = checked(encode(json(text)));
+  if (!doc.is_discarded()) CHECK(oracle::sameJson(checked(doc), doc));
+  json back = checked(json(text));
   CHECK(back.is_string() && back.get<std::string>() == oracle::replaced(text));
   return 0;
 }

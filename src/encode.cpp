@@ -154,14 +154,10 @@ std::size_t encodedSize(const nlohmann::json& value) {
   return c.n + 1;
 }
 
-void encodeInto(std::string& out, const nlohmann::json& value) {
-  encodeValue(out, value);
-  out += '\n';
-}
-
 std::string encode(const nlohmann::json& value) {
   std::string out;
   out.reserve(encodedSize(value));
-  encodeInto(out, value);
+  encodeValue(out, value);
+  out += '\n';
   return out;
 }

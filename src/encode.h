@@ -6,6 +6,5 @@
 #include <string>
 
 std::string encode(const nlohmann::json& value);
-void encodeInto(std::string& out, const nlohmann::json& value);
 // The length encode() gives, without building the text.
 std::size_t encodedSize(const nlohmann::json& value);
