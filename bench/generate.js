@@ -10,7 +10,7 @@ const path = require('node:path');
 const z = require('../tests/blackbox/zipfile');
 const { png } = require('../tests/png');
 
-const VERSION = 'bench-data 2';
+const VERSION = 'bench-data 3';
 const MOD_COUNT = 2000;
 const PACKS = 25;            // pack folders holding 8 mods each
 const OFF_EVERY = 10;        // every tenth top-level mod is switched off
@@ -133,19 +133,14 @@ function writeLog(file, size, rand) {
   fs.closeSync(fd);
 }
 
-// A ZIP upload of about `size` bytes with the multipart form around it:
-// 100 deflated manifests and one stored filler. Gives the pieces for
-// zipfile.stream() as well, with the filler's zeros as a count.
+// A ZIP upload of `size` bytes with the multipart form around it: 100
+// deflated manifests and one stored filler.
 function uploadPieces(size) {
   const text = (i) => JSON.stringify({ Name: `Mod ${i}`, Author: 'bench', Version: `1.${i}.0`,
     UniqueID: `bench.mod${i}`, Description: 'x'.repeat(600), UpdateKeys: [`Nexus:${1000 + i}`] }, null, 2);
   const members = Array.from({ length: 100 }, (_, i) => ({ name: `Mod${i}/manifest.json`, data: text(i) }));
-  members.push({ name: 'Assets/filler.bin', filler: 0 });
   const form = z.formAround('bench.zip');
-  const empty = z.zipParts(members);
-  members[100].filler = size - form.head.length - form.tail.length - empty.head.length - empty.tail.length;
-  const zip = z.zipParts(members);
-  return [form.head, zip.head, { zeros: members[100].filler }, zip.tail, form.tail];
+  return z.fillerUpload(members, size - form.head.length - form.tail.length, 'bench.zip');
 }
 
 function writePieces(file, pieces) {
@@ -184,7 +179,7 @@ function ensure(folder) {
   return { ...where, ...stamp };
 }
 
-module.exports = { ensure, uploadPieces };
+module.exports = { ensure };
 
 if (require.main === module) {
   const folder = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'bench-data'));

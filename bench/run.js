@@ -81,9 +81,7 @@ async function measure(srv, fn, base) {
   return { ms: median(times), base: base && median(bases), peak: m && m.hwm };
 }
 
-const rows = [];
 function row(what, ms, base, peak, note = '') {
-  rows.push({ what, ms, base, peak, note });
   const f = (x) => (x === undefined ? '' : `${x.toFixed(x < 10 ? 1 : 0)} ms`);
   console.log(`${what.padEnd(34)}${f(ms).padStart(11)}${f(base).padStart(12)}` +
     `${base ? (ms / base).toFixed(2).padStart(8) : ''.padStart(8)}` +

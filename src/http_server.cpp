@@ -122,7 +122,8 @@ void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answ
 void session(tcp::socket sock, Context& ctx) {
   boost::beast::flat_buffer buf;
   // Beast asks the socket for no more than the buffer's free room; left at
-  // the few KB a header needs, a large upload costs a system call per few KB.
+  // the few KB a header needs, a chunked upload (which goes through Beast's
+  // parser) costs a system call per few KB.
   buf.reserve(kReadRoom);
   boost::system::error_code ec;
   for (;;) {

@@ -4,7 +4,6 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const http = require('node:http');
 const h = require('./harness');
 
 const sep = h.underWine ? '\\' : '/';
@@ -62,22 +61,13 @@ function startServer(t, env = {}, opts = {}) {
   return h.start({ ...base, ...env }, opts).then((srv) => { t.after(() => srv.stop()); return srv; });
 }
 
-// post() for big answers: the harness's raw reader suits small ones.
-function postBig(srv, endpoint, value) {
-  const body = Buffer.from(JSON.stringify(value));
-  return new Promise((resolve, reject) => {
-    const req = http.request({
-      host: '127.0.0.1', port: srv.port, method: 'POST', path: endpoint,
-      headers: { Host: srv.host, 'X-Key': srv.key, Origin: srv.origin, 'Content-Length': body.length },
-    }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
-      res.on('error', reject);
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
+// A Steam game folder below home (rel is the library's path from home) with
+// SMAPI's launcher and one mod, A.
+function steamGame(home, rel) {
+  const game = path.join(home, rel, 'steamapps/common/Stardew Valley');
+  put(path.join(game, 'Mods'), 'A/manifest.json', '{}');
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  return game;
 }
 
-module.exports = { makeGame, put, joined, gameEnv, startServer, postBig, sep };
+module.exports = { makeGame, put, joined, gameEnv, startServer, steamGame, sep };

@@ -5,7 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
-const { makeGame, joined, startServer, postBig } = require('./mods_fixture');
+const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
 
 const NOT_INSTALLED = '请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。';
 const NO_MANIFEST = '未找到 manifest.json，请检查目录和读取权限';
@@ -74,7 +74,7 @@ test('the log: name, size limit, stamp, default place', async (t) => {
   fs.writeFileSync(path.join(config, 'StardewValley', 'ErrorLogs', 'SMAPI-latest.txt'), 'default log');
   const env = h.underWine ? { APPDATA: h.toProgramPath(config) } : { XDG_CONFIG_HOME: config };
   const srv = await startServer(t, env);
-  const scan = (log) => postBig(srv, '/scan', { path: g.arg, log: log === '' ? '' : h.toProgramPath(log) });
+  const scan = async (log) => JSON.parse((await h.sendPost(srv, '/scan', JSON.stringify({ path: g.arg, log: log === '' ? '' : h.toProgramPath(log) }))).body);
 
   const upper = await scan(at('SMAPI-latest.TXT'));
   assert.deepStrictEqual([upper.log, upper.stamp], ['upper case .TXT', '2024-03-05 09:05']);
@@ -95,10 +95,7 @@ test('the log: name, size limit, stamp, default place', async (t) => {
 
 test('detect finds the Steam game folder when no path is given', { skip: h.underWine && 'the Steam candidates lie on drives Wine does not have' }, async (t) => {
   const home = h.tempDir('burrow-home-');
-  const game = path.join(home, '.local/share/Steam/steamapps/common/Stardew Valley');
-  fs.mkdirSync(path.join(game, 'Mods', 'A'), { recursive: true });
-  fs.writeFileSync(path.join(game, 'Mods', 'A', 'manifest.json'), '{}');
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '#!/bin/sh\n');
+  const game = steamGame(home, '.local/share/Steam');
   const srv = await startServer(t, { HOME: home });
   assert.strictEqual((await h.post(srv, '/scan', { path: '', log: '' })).path, path.join(game, 'Mods'));
 });

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const h = require('./harness');
-const { makeGame, joined, gameEnv, startServer } = require('./mods_fixture');
+const { makeGame, joined, gameEnv, startServer, steamGame } = require('./mods_fixture');
 
 const PATH_CHANGED = '路径已变动，请重新扫描';
 const CHECK_FAILED = '无法检查游戏进程，暂未切换';
@@ -111,10 +111,7 @@ test('a failing process check refuses', { skip: !h.underWine && !canHideProc && 
 
 test('before any scan the path must be the Steam folder detect finds', { skip: h.underWine && 'the Steam candidates lie on drives Wine does not have' }, async (t) => {
   const home = h.tempDir('burrow-home-');
-  const game = path.join(home, '.steam/steam/steamapps/common/Stardew Valley');
-  fs.mkdirSync(path.join(game, 'Mods', 'A'), { recursive: true });
-  fs.writeFileSync(path.join(game, 'Mods', 'A', 'manifest.json'), '{}');
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  const game = steamGame(home, '.steam/steam');
   const other = makeGame({ 'A/manifest.json': '{}' });
   const srv = await startServer(t, { HOME: home });
   const mods = path.join(game, 'Mods');

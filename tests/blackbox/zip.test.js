@@ -88,14 +88,9 @@ test('uploads that hold no readable archive answer {}', async (t) => {
 // `epilogue`.
 function bigUpload(size, epilogue = '') {
   const members = [{ name: 'First/manifest.json', data: '{"Name":"first"}' },
-    { name: 'Second/manifest.json', data: '{"Name":"second"}', method: 0 }, { name: 'filler.bin', filler: 0 }];
-  const empty = z.zipParts(members);
-  members[2].filler = size - empty.head.length - empty.tail.length;
-  const zip = z.zipParts(members);
-  const form = z.formAround();
-  return [form.head, zip.head, { zeros: members[2].filler }, zip.tail, form.tail, Buffer.from(epilogue)];
+    { name: 'Second/manifest.json', data: '{"Name":"second"}', method: 0 }];
+  return [...z.fillerUpload(members, size), Buffer.from(epilogue)];
 }
-const piecesLength = (pieces) => pieces.reduce((s, p) => s + (Buffer.isBuffer(p) ? p.length : p.zeros), 0);
 const both = { 'First/manifest.json': '{"Name":"first"}', 'Second/manifest.json': '{"Name":"second"}' };
 
 test('a large upload is read where it lies and leaves no temporary file', async (t) => {
@@ -115,9 +110,9 @@ test('a large upload is read where it lies and leaves no temporary file', async 
 
 test('a body of 1 GiB is read; one byte more answers {}', { timeout: 1200000 }, async (t) => {
   const { srv, tmp } = await startWithTemp(t);
-  const pad = GiB - piecesLength(bigUpload(GiB - 2000));
+  const pad = GiB - z.piecesLength(bigUpload(GiB - 2000));
   const exact = bigUpload(GiB - 2000, 'e'.repeat(pad));
-  assert.strictEqual(piecesLength(exact), GiB);
+  assert.strictEqual(z.piecesLength(exact), GiB);
   assert.deepStrictEqual(JSON.parse((await z.stream(srv, exact)).body), both);
   const over = bigUpload(GiB - 2000, 'e'.repeat(pad + 1));
   assert.deepStrictEqual(JSON.parse((await z.stream(srv, over)).body), {});

@@ -82,6 +82,19 @@ function formAround(filename = 'big.zip') {
   };
 }
 
+// An upload to stream whose archive is `size` bytes: the members, then a
+// stored filler of zeros (counted, never held) that makes up the size, in
+// the form's "file" part.
+function fillerUpload(members, size, filename) {
+  const all = [...members, { name: 'filler.bin', filler: 0 }];
+  const empty = zipParts(all);
+  all[all.length - 1].filler = size - empty.head.length - empty.tail.length;
+  const zip = zipParts(all);
+  const form = formAround(filename);
+  return [form.head, zip.head, { zeros: all[all.length - 1].filler }, zip.tail, form.tail];
+}
+const piecesLength = (pieces) => pieces.reduce((s, p) => s + (Buffer.isBuffer(p) ? p.length : p.zeros), 0);
+
 const filePart = (data, filename = 'mod.zip') => ({ name: 'file', filename, type: 'application/zip', data });
 
 // The head of a POST to "/zip" through the gate, with the body's length.
@@ -144,4 +157,4 @@ function stream(srv, pieces, { type = contentType, abortAfter } = {}) {
   });
 }
 
-module.exports = { zipParts, zipArchive, formParts, formAround, filePart, contentType, BOUNDARY, stream, zipRequestHead };
+module.exports = { zipParts, zipArchive, formParts, formAround, fillerUpload, piecesLength, filePart, contentType, BOUNDARY, stream, zipRequestHead };
