@@ -16,12 +16,10 @@ bool hasOffPrefix(const std::string& name) {
 
 namespace {
 
-bool isNameSeparator(char c) { return c == '/' || c == native::separator; }
-
 // Where the last part of a name begins.
 std::size_t lastPart(const std::string& name) {
   for (std::size_t i = name.size(); i > 0; --i) {
-    if (isNameSeparator(name[i - 1])) return i;
+    if (native::separates(name[i - 1])) return i;
   }
   return 0;
 }
@@ -29,7 +27,7 @@ std::size_t lastPart(const std::string& name) {
 std::vector<std::string> partsOf(const std::string& name) {
   std::vector<std::string> parts(1);
   for (char c : name) {
-    if (isNameSeparator(c)) {
+    if (native::separates(c)) {
       parts.emplace_back();
     } else {
       parts.back() += c;

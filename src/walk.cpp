@@ -10,7 +10,7 @@ namespace {
 // name that folder or one above it, and the walk would go round for ever.
 bool strayName(const std::string& name) {
   return name.empty() || name == "." || name == ".." ||
-         name.find_first_of(std::string("/\0", 2) + native::separator) != std::string::npos;
+         std::any_of(name.begin(), name.end(), [](char c) { return c == '\0' || native::separates(c); });
 }
 
 // Walks below a folder whose own visit answered Continue; false once a
