@@ -124,10 +124,11 @@ nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   return answer;
 }
 
-std::string scanEndpoint(Context& ctx, std::string_view body) {
+std::string handleScan(const Request& req) {
+  Context& ctx = req.ctx;
   std::string path, log;
   // Names match ignoring case; the last text given for a field wins.
-  for (const auto& [k, v] : membersOf(body).list) {
+  for (const auto& [k, v] : membersOf(req.bytes).list) {
     if (!v.is_string()) continue;
     if (equalFold(k, "path")) path = v.get<std::string>();
     else if (equalFold(k, "log")) log = v.get<std::string>();

@@ -8,8 +8,12 @@
 #include <string_view>
 
 #include "context.h"
+#include "endpoint.h"
 
-std::string scanEndpoint(Context& ctx, std::string_view body);
 // The scan result, or {"error": ...}. Empty arguments stand for detect's
 // answer and the default log path.
 nlohmann::json scan(Context& ctx, std::string mods, std::string log);
+
+std::string handleScan(const Request& req);
+
+inline constexpr Endpoint kScanEndpoint{"/scan", BodyRead::Capped, handleScan, false};
