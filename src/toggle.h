@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "context.h"
@@ -19,8 +20,18 @@ struct ToggleRequest {
 // the field's own refuses the whole body.
 std::optional<ToggleRequest> decodeToggle(std::string_view body);
 
+// The tests every change to the Mods folder begins with: the path is the
+// Mods folder the page scanned, and the game is not running. "" when they
+// pass, else the text to answer.
+std::string changeRefusal(Context& ctx, const std::string& path);
+extern const char kPathChanged[];
+
 std::string toggleEndpoint(Context& ctx, std::string_view body);
 nlohmann::json toggle(Context& ctx, std::string_view body);
+// Checks each name of the batch and appends its (source, target) pair;
+// the error text at the first name that fails, else "".
+std::string planMoves(const std::string& mods, const std::vector<std::string>& dirs, bool on,
+                      std::vector<std::pair<std::string, std::string>>& moves);
 // Renames the whole batch or none of it; "" on success, else the error text.
 std::string moveMods(Context& ctx, const std::string& mods, const std::vector<std::string>& dirs,
                      bool on);

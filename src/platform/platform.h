@@ -119,7 +119,7 @@ const std::vector<std::string>& gameNames();
 
 // Local wall-clock time of a moment.
 struct LocalTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 LocalTime localTime(std::int64_t seconds);
 
