@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "paths.h"
+#include "tree.h"
 
 const char kStagePrefix[] = ".burrow-stage-";
 
@@ -133,8 +135,9 @@ std::string beginChange(const std::string& journal, const Change& c, std::string
   return "";
 }
 
-std::string finishChange(const std::string& journal, Change& c, const std::string& before) {
-  std::string err = runMoves(c.moves, changeRenamer());
+std::string finishChange(const std::string& journal, Change& c, const std::string& before,
+                         const Renamer& rename) {
+  std::string err = runMoves(c.moves, rename);
   if (err.empty()) {
     c.state = "done";
     if (!writeJournal(journal, c)) return "";
@@ -147,10 +150,10 @@ std::string finishChange(const std::string& journal, Change& c, const std::strin
   return err;
 }
 
-std::string commitChange(const std::string& journal, Change& c) {
+std::string commitChange(const std::string& journal, Change& c, const Renamer& rename) {
   std::string before;
   std::string err = beginChange(journal, c, before);
-  return err.empty() ? finishChange(journal, c, before) : err;
+  return err.empty() ? finishChange(journal, c, before, rename) : err;
 }
 
 Stamp stampNow() {
@@ -177,7 +180,7 @@ void recoverChanges(const std::string& journal) {
   }
   for (const std::string& s : c->stage) {
     // Only this program's own staging folders, directly in the Mods folder.
-    if (isStageName(native::base(s)) && native::parent(s) == c->mods) platform::removeTree(s);
+    if (isStageName(native::base(s)) && native::parent(s) == c->mods) removeTree(s);
   }
   c->state = "rolledback";
   c->notice = stuck.empty() ? std::string(kRolledBack) : kRolledBackPartly + stuck;

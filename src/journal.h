@@ -14,6 +14,8 @@
 #include "context.h"
 #include "platform/platform.h"
 
+using Renamer = std::function<platform::Error(const std::string& from, const std::string& to)>;
+
 struct Move {
   std::string from, to;
   // The folder came from a staging folder: undoing it moves it into the
@@ -45,7 +47,6 @@ platform::Error writeJournal(const std::string& path, const Change& c);
 std::string journalText(const std::string& path);
 void restoreJournal(const std::string& path, const std::string& text);
 
-using Renamer = std::function<platform::Error(const std::string& from, const std::string& to)>;
 // platform::moveFolder, with the test-only faults of BURROW_TEST_FAIL (the
 // n-th rename of each change fails) and BURROW_TEST_PAUSE (the process
 // stops for good after the n-th rename, to be killed), honoured only when
@@ -62,8 +63,9 @@ std::string runMoves(const std::vector<Move>& moves, const Renamer& rename);
 // rename fails, or the journal can't be written, the renames made are put
 // back and so is the journal's earlier text. Each gives "" or the error text.
 std::string beginChange(const std::string& journal, const Change& c, std::string& before);
-std::string finishChange(const std::string& journal, Change& c, const std::string& before);
-std::string commitChange(const std::string& journal, Change& c);
+std::string finishChange(const std::string& journal, Change& c, const std::string& before,
+                         const Renamer& rename);
+std::string commitChange(const std::string& journal, Change& c, const Renamer& rename);
 
 // Local time now: YYYYMMDD-HHMMSS for folder names and YYYY-MM-DD HH:MM:SS.
 struct Stamp {

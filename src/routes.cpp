@@ -1,8 +1,12 @@
 #include "routes.h"
 
+#include "apply.h"
+#include "backups.h"
+#include "install.h"
 #include "preview.h"
 #include "scan.h"
 #include "toggle.h"
+#include "undo.h"
 
 namespace {
 
@@ -16,6 +20,9 @@ const Route kRoutes[] = {
     {"/toggle", toggleEndpoint, false}, {"/preview", previewEndpoint, false},
     {"/load", loadEndpoint, false},     {"/save", saveEndpoint, false},
     {"/scan", scanEndpoint, false},     {"/exit", exitEndpoint, true},
+    {"/undo", undoEndpoint, false},     {"/last", lastEndpoint, false},
+    {"/apply", applyEndpoint, false},   {"/backups", backupsEndpoint, false},
+    {"/restore", restoreEndpoint, false},
 };
 
 Answer refusal(bool guarded) {
@@ -90,6 +97,11 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   if (head.path == "/zip") {
     CappedSource capped(body, kZipCap);
     a.body = zipEndpoint(ctx, head.contentType, capped);
+    return a;
+  }
+  if (head.path == "/install") {
+    CappedSource capped(body, kZipCap);
+    a.body = installEndpoint(ctx, head.contentType, capped);
     return a;
   }
   std::string bytes = readCapped(body, kBodyCap);

@@ -41,6 +41,21 @@ bool hasManifest(const std::string& folder) {
 
 }  // namespace
 
+bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out) {
+  if (!v.is_array()) return false;
+  out.clear();
+  for (const auto& d : v) {
+    if (d.is_null()) {
+      out.emplace_back();
+    } else if (d.is_string()) {
+      out.push_back(d.get<std::string>());
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<ToggleRequest> decodeToggle(std::string_view body) {
   Members m = membersOf(body);
   ToggleRequest r;
@@ -52,17 +67,7 @@ std::optional<ToggleRequest> decodeToggle(std::string_view body) {
       if (!v.is_string()) return std::nullopt;
       r.path = v.get<std::string>();
     } else if (equalFold(k, "dirs")) {
-      if (!v.is_array()) return std::nullopt;
-      r.dirs.clear();
-      for (const auto& d : v) {
-        if (d.is_null()) {
-          r.dirs.emplace_back();
-        } else if (d.is_string()) {
-          r.dirs.push_back(d.get<std::string>());
-        } else {
-          return std::nullopt;
-        }
-      }
+      if (!decodeNames(v, r.dirs)) return std::nullopt;
     } else if (equalFold(k, "on")) {
       if (!v.is_boolean()) return std::nullopt;
       r.on = v.get<bool>();
@@ -100,7 +105,7 @@ std::string moveMods(Context& ctx, const std::string& mods, const std::vector<st
   change.time = stampNow().text;
   for (auto& [from, to] : moves) change.moves.push_back({std::move(from), std::move(to)});
   change.about = {{"dirs", dirs}, {"on", on}};
-  return commitChange(journalPath(ctx), change);
+  return commitChange(journalPath(ctx), change, changeRenamer());
 }
 
 std::string changeRefusal(Context& ctx, const std::string& path) {

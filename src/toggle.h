@@ -19,6 +19,9 @@ struct ToggleRequest {
 // The request body: null leaves a field as it is; any other JSON type than
 // the field's own refuses the whole body.
 std::optional<ToggleRequest> decodeToggle(std::string_view body);
+// A JSON array of folder names (null standing for ""); false for any other
+// value.
+bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out);
 
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running. "" when they
