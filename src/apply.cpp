@@ -45,11 +45,11 @@ std::string applySet(Context& ctx, const ApplyRequest& req, const Renamer& renam
   return commitChange(journalPath(ctx), change, rename);
 }
 
-std::string applyEndpoint(Context& ctx, std::string_view body) {
-  std::optional<ApplyRequest> req = decodeApply(body);
+std::string handleApply(const Request& r) {
+  std::optional<ApplyRequest> req = decodeApply(r.bytes);
   if (!req) return encode(nlohmann::json{{"error", std::string(kPathChanged)}});
-  if (std::string refusal = changeRefusal(ctx, req->path); !refusal.empty()) return encode(nlohmann::json{{"error", refusal}});
-  std::string err = applySet(ctx, *req, changeRenamer());
+  if (std::string refusal = changeRefusal(r.ctx, req->path); !refusal.empty()) return encode(nlohmann::json{{"error", refusal}});
+  std::string err = applySet(r.ctx, *req, changeRenamer());
   if (!err.empty()) return encode(nlohmann::json{{"error", err}});
   return encode(nlohmann::json{{"ok", true}});
 }

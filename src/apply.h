@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "context.h"
+#include "endpoint.h"
 #include "journal.h"
 
 struct ApplyRequest {
@@ -25,4 +26,6 @@ std::optional<ApplyRequest> decodeApply(std::string_view body);
 // Under the switch lock: "" or the error text.
 std::string applySet(Context& ctx, const ApplyRequest& req, const Renamer& rename);
 
-std::string applyEndpoint(Context& ctx, std::string_view body);
+std::string handleApply(const Request& req);
+
+inline constexpr Endpoint kApplyEndpoint{"/apply", BodyRead::Capped, handleApply, false};

@@ -81,9 +81,10 @@ void pruneBackups(const std::string& mods, const std::set<std::string>& keys) {
   }
 }
 
-std::string backupsEndpoint(Context& ctx, std::string_view body) {
+std::string handleBackups(const Request& req) {
+  Context& ctx = req.ctx;
   std::string path, id;
-  for (const auto& [k, v] : membersOf(body).list) {
+  for (const auto& [k, v] : membersOf(req.bytes).list) {
     if (!v.is_string()) continue;
     if (equalFold(k, "path")) path = v.get<std::string>();
     else if (equalFold(k, "id")) id = v.get<std::string>();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context.h"
+#include "endpoint.h"
 #include "journal.h"
 #include "manifest.h"
 
@@ -33,4 +34,6 @@ std::string freshBackupRoot(const std::string& mods, const Stamp& now);
 // and the folders left empty by that, only inside the backup folder.
 void pruneBackups(const std::string& mods, const std::set<std::string>& keys);
 
-std::string backupsEndpoint(Context& ctx, std::string_view body);
+std::string handleBackups(const Request& req);
+
+inline constexpr Endpoint kBackupsEndpoint{"/backups", BodyRead::Capped, handleBackups, false};

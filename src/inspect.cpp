@@ -3,7 +3,6 @@
 #include "encode.h"
 #include "multipart.h"
 #include "paths.h"
-#include "routes.h"
 
 nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size) {
   nlohmann::json answer = nlohmann::json::object();
@@ -20,8 +19,8 @@ nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size) {
   return answer;
 }
 
-std::string zipEndpoint(Context&, std::string_view contentType, BodySource& body) {
-  std::optional<multipart::FilePart> part = multipart::readFilePart(contentType, body, "file");
+std::string handleZip(const Request& req) {
+  std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
   if (!part) return encode(nlohmann::json::object());
   // The part, and with it any temporary file, goes when this returns.
   return encode(inspect([&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); },

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "endpoint.h"
 #include "zip_reader.h"
 
 constexpr std::size_t kEntryReadLimit = 262144;
@@ -14,3 +15,7 @@ constexpr std::size_t kManifestLimit = 100;
 // Entry name to text for every readable manifest entry, at most 100 names;
 // {} when the bytes are not a ZIP archive.
 nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size);
+
+std::string handleZip(const Request& req);
+
+inline constexpr Endpoint kZipEndpoint{"/zip", BodyRead::Streamed, handleZip, false};

@@ -184,8 +184,9 @@ nlohmann::json installMods(Context& ctx, const std::string& mods, std::vector<In
   return {{"ok", true}, {"changes", std::move(changes)}};
 }
 
-std::string installEndpoint(Context& ctx, std::string_view contentType, BodySource& body) {
-  std::optional<multipart::FilePart> part = multipart::readFilePart(contentType, body, "file");
+std::string handleInstall(const Request& req) {
+  Context& ctx = req.ctx;
+  std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
   if (!part) return encode(errorAnswer(kNoUpload));
   auto field = part->fields.find("path");
   const std::string path = field == part->fields.end() ? "" : field->second;
@@ -204,9 +205,10 @@ std::string installEndpoint(Context& ctx, std::string_view contentType, BodySour
   return encode(installMods(ctx, path, std::move(incoming), "install", changeRenamer()));
 }
 
-std::string restoreEndpoint(Context& ctx, std::string_view body) {
+std::string handleRestore(const Request& req) {
+  Context& ctx = req.ctx;
   std::string path, dir;
-  Members m = membersOf(body);
+  Members m = membersOf(req.bytes);
   if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
   for (const auto& [k, v] : m.list) {
     if (!v.is_string()) continue;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "body.h"
 #include "context.h"
+#include "endpoint.h"
 #include "journal.h"
 
 // One mod to put in.
@@ -37,5 +37,8 @@ struct Carried {
 };
 Carried carryOver(const std::string& old, const std::string& staged);
 
-std::string installEndpoint(Context& ctx, std::string_view contentType, BodySource& body);
-std::string restoreEndpoint(Context& ctx, std::string_view body);
+std::string handleInstall(const Request& req);
+std::string handleRestore(const Request& req);
+
+inline constexpr Endpoint kInstallEndpoint{"/install", BodyRead::Streamed, handleInstall, false};
+inline constexpr Endpoint kRestoreEndpoint{"/restore", BodyRead::Capped, handleRestore, false};

@@ -1,29 +1,42 @@
 #include "routes.h"
 
+#include <algorithm>
+
 #include "apply.h"
 #include "backups.h"
+#include "gate.h"
+#include "inspect.h"
 #include "install.h"
 #include "preview.h"
 #include "scan.h"
+#include "state.h"
 #include "toggle.h"
 #include "undo.h"
 
 namespace {
 
-struct Route {
-  std::string_view path;
-  Endpoint run;
-  bool exitAfter;
+// Every endpoint the server has, declared by its own module.
+constexpr Endpoint kEndpoints[] = {
+    kScanEndpoint,     // scan.h
+    kToggleEndpoint,   // toggle.h
+    kPreviewEndpoint,  // preview.h
+    kZipEndpoint,      // inspect.h
+    kLoadEndpoint,     // state.h
+    kSaveEndpoint,     // state.h
+    kExitEndpoint,     // state.h
+    kInstallEndpoint,  // install.h
+    kRestoreEndpoint,  // install.h
+    kBackupsEndpoint,  // backups.h
+    kUndoEndpoint,     // undo.h
+    kLastEndpoint,     // undo.h
+    kApplyEndpoint,    // apply.h
 };
 
-const Route kRoutes[] = {
-    {"/toggle", toggleEndpoint, false}, {"/preview", previewEndpoint, false},
-    {"/load", loadEndpoint, false},     {"/save", saveEndpoint, false},
-    {"/scan", scanEndpoint, false},     {"/exit", exitEndpoint, true},
-    {"/undo", undoEndpoint, false},     {"/last", lastEndpoint, false},
-    {"/apply", applyEndpoint, false},   {"/backups", backupsEndpoint, false},
-    {"/restore", restoreEndpoint, false},
-};
+const Endpoint* endpointAt(std::string_view path) {
+  for (const Endpoint& e : kEndpoints)
+    if (e.path == path) return &e;
+  return nullptr;
+}
 
 Answer refusal(bool guarded) {
   Answer a;
@@ -94,23 +107,22 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   Answer a;
   a.headers = kGuardHeaders;
   a.headers.push_back({"Content-Type", "application/json"});
-  if (head.path == "/zip") {
-    CappedSource capped(body, kZipCap);
-    a.body = zipEndpoint(ctx, head.contentType, capped);
+  const Endpoint* e = endpointAt(head.path);
+  if (!e) {
+    // Read like any other body, and answered with an empty one.
+    readCapped(body, kBodyCap);
     return a;
   }
-  if (head.path == "/install") {
-    CappedSource capped(body, kZipCap);
-    a.body = installEndpoint(ctx, head.contentType, capped);
-    return a;
+  Request req{ctx, head.contentType};
+  CappedSource upload(body, kUploadCap);
+  std::string bytes;
+  if (e->body == BodyRead::Streamed) {
+    req.upload = &upload;
+  } else {
+    bytes = readCapped(body, kBodyCap);
+    req.bytes = bytes;
   }
-  std::string bytes = readCapped(body, kBodyCap);
-  for (const Route& r : kRoutes) {
-    if (r.path == head.path) {
-      a.body = r.run(ctx, bytes);
-      a.exitAfter = r.exitAfter;
-      break;
-    }
-  }
+  a.body = e->handler(req);
+  a.exitAfter = e->exitAfter;
   return a;
 }

@@ -81,7 +81,7 @@ std::string planMoves(const std::string& mods, const std::vector<std::string>& d
   for (const std::string& name : dirs) {
     if (!valid(mods, name)) return kNotModFolder;
     std::string plain = native::join({mods, name});
-    std::string off = native::join({mods, kOffPrefix + name});
+    std::string off = native::join({mods, switchedOff(name)});
     std::string from = on ? off : plain;
     std::string to = on ? plain : off;
     platform::Status src = platform::ownStatus(from);
@@ -127,4 +127,4 @@ nlohmann::json toggle(Context& ctx, std::string_view body) {
   return {{"ok", true}};
 }
 
-std::string toggleEndpoint(Context& ctx, std::string_view body) { return encode(toggle(ctx, body)); }
+std::string handleToggle(const Request& req) { return encode(toggle(req.ctx, req.bytes)); }

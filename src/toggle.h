@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context.h"
+#include "endpoint.h"
 
 struct ToggleRequest {
   std::string path;
@@ -29,7 +30,6 @@ bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out);
 std::string changeRefusal(Context& ctx, const std::string& path);
 extern const char kPathChanged[];
 
-std::string toggleEndpoint(Context& ctx, std::string_view body);
 nlohmann::json toggle(Context& ctx, std::string_view body);
 // Checks each name of the batch and appends its (source, target) pair;
 // the error text at the first name that fails, else "".
@@ -38,3 +38,7 @@ std::string planMoves(const std::string& mods, const std::vector<std::string>& d
 // Renames the whole batch or none of it; "" on success, else the error text.
 std::string moveMods(Context& ctx, const std::string& mods, const std::vector<std::string>& dirs,
                      bool on);
+
+std::string handleToggle(const Request& req);
+
+inline constexpr Endpoint kToggleEndpoint{"/toggle", BodyRead::Capped, handleToggle, false};

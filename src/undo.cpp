@@ -66,8 +66,9 @@ nlohmann::json describe(const Change& c) {
   return d;
 }
 
-std::string undoEndpoint(Context& ctx, std::string_view body) {
-  const std::string path = pathOf(body);
+std::string handleUndo(const Request& req) {
+  Context& ctx = req.ctx;
+  const std::string path = pathOf(req.bytes);
   if (std::string refusal = changeRefusal(ctx, path); !refusal.empty()) return encode(errorAnswer(refusal));
   std::lock_guard lock(ctx.switchLock);
   const std::string journal = journalPath(ctx);
@@ -89,8 +90,9 @@ std::string undoEndpoint(Context& ctx, std::string_view body) {
   return encode(nlohmann::json{{"ok", true}, {"change", describe(*last)}});
 }
 
-std::string lastEndpoint(Context& ctx, std::string_view body) {
-  const std::string path = pathOf(body);
+std::string handleLast(const Request& req) {
+  Context& ctx = req.ctx;
+  const std::string path = pathOf(req.bytes);
   std::lock_guard lock(ctx.switchLock);
   const std::string journal = journalPath(ctx);
   std::optional<Change> last = readJournal(journal);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context.h"
+#include "endpoint.h"
 #include "journal.h"
 
 // The renames that reverse a completed change, checked against the disk:
@@ -25,5 +26,8 @@ Reversal reversalOf(const Change& done, const std::string& backupRoot);
 // What the page is told of a change: its kind, time and what it was.
 nlohmann::json describe(const Change& c);
 
-std::string undoEndpoint(Context& ctx, std::string_view body);
-std::string lastEndpoint(Context& ctx, std::string_view body);
+std::string handleUndo(const Request& req);
+std::string handleLast(const Request& req);
+
+inline constexpr Endpoint kUndoEndpoint{"/undo", BodyRead::Capped, handleUndo, false};
+inline constexpr Endpoint kLastEndpoint{"/last", BodyRead::Capped, handleLast, false};
