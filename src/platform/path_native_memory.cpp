@@ -7,6 +7,7 @@ namespace {
 bool windows() { return platform::memory::rules() == platform::memory::Rules::Windows; }
 }  // namespace
 
+bool separates(char c) { return c == '/' || (windows() && c == '\\'); }
 bool absolute(std::string_view p) { return windows() ? winpath::absolute(p) : posixpath::absolute(p); }
 std::string clean(std::string_view p) { return windows() ? winpath::clean(p) : posixpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return windows() ? winpath::join(parts) : posixpath::join(parts); }
