@@ -25,6 +25,8 @@ class Toggle : public testmemory::OnMemory {
     mods = installGame();
     for (const char* name : {"A", "B", "C", "D"}) addMod(std::string("Stardew Valley/Mods/") + name);
     storeModsPath(ctx, mods);
+    memory::addFolder(at("state"));
+    ctx.statePath = at("state/burrow.json");
   }
   nlohmann::json post(const std::vector<std::string>& dirs, bool on) {
     return toggle(ctx, nlohmann::json{{"path", mods}, {"dirs", dirs}, {"on", on}}.dump());

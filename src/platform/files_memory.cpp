@@ -70,4 +70,50 @@ Error makeFolders(const std::string& path) {
   return {};
 }
 
+Error removeFile(const std::string& path) {
+  memory::Held h = memory::hold();
+  if (auto e = memory::failureOf(h.w, Call::RemoveFile, path)) return *e;
+  auto it = h.w.tree.find(native::clean(path));
+  if (it == h.w.tree.end()) return {};
+  if (it->second.kind & kFolder) return memory::errorOf(21, "Is a directory");
+  h.w.tree.erase(it);
+  return {};
+}
+
+// handle_ holds the file's key.
+NewFile::NewFile(const std::string& path) {
+  memory::Held h = memory::hold();
+  const std::string key = native::clean(path);
+  if (h.w.tree.count(key)) {
+    err_ = memory::errorOf(17, "File exists");
+    return;
+  }
+  if (!parentIsFolder(h.w, key)) {
+    err_ = memory::missing();
+    return;
+  }
+  h.w.tree[key] = memory::Node{};
+  handle_ = new std::string(key);
+}
+
+NewFile::~NewFile() { close(); }
+
+bool NewFile::write(const void* data, std::size_t n) {
+  if (!handle_) return false;
+  memory::Held h = memory::hold();
+  const std::string& key = *static_cast<std::string*>(handle_);
+  if (auto e = memory::failureOf(h.w, Call::WriteFile, key)) {
+    err_ = *e;
+    return false;
+  }
+  h.w.tree[key].bytes.append(static_cast<const char*>(data), n);
+  return true;
+}
+
+Error NewFile::close() {
+  delete static_cast<std::string*>(handle_);
+  handle_ = nullptr;
+  return err_;
+}
+
 }  // namespace platform

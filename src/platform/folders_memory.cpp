@@ -72,4 +72,17 @@ Error moveFolder(const std::string& from, const std::string& to) {
   return {};
 }
 
+Error removeFolder(const std::string& path) {
+  memory::Held h = memory::hold();
+  if (auto e = memory::failureOf(h.w, Call::RemoveFolder, path)) return *e;
+  const std::string key = native::clean(path);
+  auto it = h.w.tree.find(key);
+  if (it == h.w.tree.end()) return memory::missing();
+  if (!(it->second.kind & kFolder)) return memory::errorOf(20, "Not a directory");
+  for (const auto& [k, n] : h.w.tree)
+    if (k != key && native::parent(k) == key) return memory::errorOf(39, "Directory not empty");
+  h.w.tree.erase(it);
+  return {};
+}
+
 }  // namespace platform

@@ -31,9 +31,9 @@ std::string bytesOf(const std::string& path);
 std::vector<std::string> paths();
 
 enum class Call {
-  OwnStatus, TargetStatus, ListFolder, MoveFolder,  // folders
-  ReadFile, WriteFile, ReplaceFile, MakeFolders,    // files
-  Run, ProcessList,                                 // process, game
+  OwnStatus, TargetStatus, ListFolder, MoveFolder, RemoveFolder,  // folders
+  ReadFile, WriteFile, ReplaceFile, MakeFolders, RemoveFile,       // files (WriteFile: NewFile's writes too)
+  Run, ProcessList,                                                // process, game
 };
 // An input/output error, as the system would report it.
 Error ioError();

@@ -37,6 +37,7 @@ LocalTime localTime(std::int64_t seconds) {
   t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest % 3600 / 60);
+  t.second = static_cast<int>(rest % 60);
   return t;
 }
 
