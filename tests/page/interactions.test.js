@@ -6,7 +6,6 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { spawn } = require('node:child_process');
 const { makeGame, open, closeBrowser, harness } = require('./fixture.js');
 const { png: makePng } = require('../png.js');
 
@@ -69,8 +68,8 @@ test.after(() => closeBrowser());
 
 // Opens the page on a state file that names modsDir and waits for the first
 // scan; every alert and confirmation is accepted and kept in dialogs.
-async function openPage(t, modsDir, { state = {}, width = 1280, height = 900 } = {}) {
-  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() } });
+async function openPage(t, modsDir, { state = {}, width = 1280, height = 900, wrap } = {}) {
+  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() }, wrap });
   t.after(() => o.close());
   return o;
 }
@@ -199,10 +198,12 @@ test('switching: with the game running the error is shown and nothing renamed', 
   const bin = path.join(tempDir('burrow-game-proc-'), 'StardewModdingAPI');
   fs.copyFileSync('/bin/sleep', bin);
   fs.chmodSync(bin, 0o755);
-  const game = spawn(bin, ['120'], { stdio: 'ignore' });
-  t.after(() => game.kill('SIGKILL'));
+  // The game runs beside the server in a process namespace of their own:
+  // servers of other tests running meanwhile must not see it.
+  const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
+  const wrap = ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc', 'sh', '-c', `"${bin}" 120 & exec "$0"`];
   const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone') });
-  const { page, dialogs } = await openPage(t, modsDir);
+  const { page, dialogs } = await openPage(t, modsDir, { wrap });
   let scans = 0;
   page.on('request', (r) => { if (r.url().endsWith('/scan')) scans++; });
   // Twice: the error path clears busy too. The second notice takes the
