@@ -1,5 +1,7 @@
 // The folder walk and the Mods folder rules on real folder trees.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class Tree : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     char tmpl[] = "/tmp/burrow-tree-XXXXXX";
     root = mkdtemp(tmpl);
@@ -37,7 +39,7 @@ class Tree : public ::testing::Test {
   void folder(const std::string& rel) const { fs::create_directories(at(rel)); }
 
   // Every visit as "path-below-root kind [!]", '!' marking a failure.
-  std::vector<std::string> visits(const std::string& start, const std::function<Visit(const std::string&)>& answer = nullptr) const {
+  std::vector<std::string> visitsOf(const std::string& start, const std::function<Visit(const std::string&)>& answer = nullptr) const {
     std::vector<std::string> seen;
     walk(start, [&](const std::string& path, const std::string&, unsigned kind, const platform::Error* failure) {
       std::string rel = path.size() > root.size() ? path.substr(root.size() + 1) : ".";
@@ -62,22 +64,53 @@ TEST_F(Walk, ByteOrderSubtreesFirstLinksNotEntered) {
   fs::create_directory_symlink(at("elsewhere"), at("m/c-link"));
   std::vector<std::string> want = {"m 1", "m/B 0", "m/a 1", "m/a/y 0", "m/a/\xC3\xA9 0",
                                    "m/b 1", "m/b/z 0", "m/c-link 2"};
-  EXPECT_EQ(visits(at("m")), want);
+  EXPECT_EQ(visitsOf(at("m")), want);
 }
 
 TEST_F(Walk, SkipAndStop) {
   file("m/a/1");
   file("m/b/2");
   file("m/c/3");
-  EXPECT_EQ(visits(at("m"), [](const std::string& rel) { return rel == "m/a" || rel == "m/b" ? Visit::Skip : Visit::Continue; }),
+  EXPECT_EQ(visitsOf(at("m"), [](const std::string& rel) { return rel == "m/a" || rel == "m/b" ? Visit::Skip : Visit::Continue; }),
             std::vector<std::string>({"m 1", "m/a 1", "m/b 1", "m/c 1", "m/c/3 0"}));
-  EXPECT_EQ(visits(at("m"), [](const std::string& rel) { return rel == "m/b/2" ? Visit::Stop : Visit::Continue; }),
+  EXPECT_EQ(visitsOf(at("m"), [](const std::string& rel) { return rel == "m/b/2" ? Visit::Stop : Visit::Continue; }),
             std::vector<std::string>({"m 1", "m/a 1", "m/a/1 0", "m/b 1", "m/b/2 0"}));
-  EXPECT_EQ(visits(at("m"), [](const std::string&) { return Visit::Skip; }), std::vector<std::string>({"m 1"}));
+  EXPECT_EQ(visitsOf(at("m"), [](const std::string&) { return Visit::Skip; }), std::vector<std::string>({"m 1"}));
 }
 
 TEST_F(Walk, MissingStartIsOneFailedVisit) {
-  EXPECT_EQ(visits(at("none")), std::vector<std::string>({"none 0 !"}));
+  EXPECT_EQ(visitsOf(at("none")), std::vector<std::string>({"none 0 !"}));
+}
+
+// The walk's visits, one a line, made in a child process after `setUp`
+// (which may change what the test process must keep: its user, its mounts);
+// exit status 3 when setUp failed.
+struct ChildWalk {
+  std::string visits;
+  int status = -1;
+};
+
+ChildWalk walkInChild(const Tree& tree, const std::string& start, const std::function<bool()>& setUp) {
+  ChildWalk r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(10);
+    if (!setUp()) std::_Exit(3);
+    std::string out;
+    for (const std::string& v : tree.visitsOf(start)) out += v + "\n";
+    (void)!::write(fds[1], out.data(), out.size());
+    std::_Exit(0);
+  }
+  ::close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.visits.append(buf, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
 }
 
 // Permissions bind only an ordinary user: the walk runs as nobody when the
@@ -87,25 +120,23 @@ TEST_F(Walk, UnlistableFolderVisitedAgainWithItsFailure) {
   file("m/shut/hidden");
   file("m/z");
   ::chmod(at("m/shut").c_str(), 0);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
-    std::string out;
-    for (const std::string& v : visits(at("m"))) out += v + "\n";
-    (void)!::write(fds[1], out.data(), out.size());
-    std::_Exit(0);
-  }
-  ::close(fds[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(got, "m 1\nm/a 1\nm/a/x 0\nm/shut 1\nm/shut 1 !\nm/z 0\n");
+  ChildWalk r = walkInChild(*this, at("m"), [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); });
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.visits, "m 1\nm/a 1\nm/a/x 0\nm/shut 1\nm/shut 1 !\nm/z 0\n");
+}
+
+// A folder mounted inside itself (or, under Wine, a Unix link to its own
+// folder) made the walk go round until the paths grew too long.
+TEST_F(Walk, NeverEntersAFolderItIsAlreadyIn) {
+  file("m/a/x");
+  folder("m/a/loop");
+  ChildWalk r = walkInChild(*this, at("m"), [&] {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(at("m").c_str(), at("m/a/loop").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  });
+  if (r.status == 3) GTEST_SKIP() << "needs root to mount a folder inside itself";
+  ASSERT_EQ(r.status, 0) << "the walk went round";
+  EXPECT_EQ(r.visits, "m 1\nm/a 1\nm/a/loop 1\nm/a/loop 1 !\nm/a/x 0\n");
 }
 
 TEST_F(ModsRules, Installed) {
@@ -237,6 +268,53 @@ TEST_F(ReadFile, APipeDoesNotWaitForAWriter) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read waited";
+}
+
+}  // namespace
+
+namespace {
+
+using Boundary = Tree;
+
+// A manifest.json that was a link to /dev/zero, or a device of that name,
+// was read until memory ran out.
+TEST_F(Boundary, DevicesAreNotReadAndNoFileBeyondTheLimit) {
+  folder("Mods/A");
+  fs::create_symlink("/dev/zero", at("Mods/A/manifest.json"));
+  for (const std::string& p : {at("Mods/A/manifest.json"), std::string("/dev/zero"), at("Mods")}) {
+    platform::Contents c = platform::readFile(p);
+    EXPECT_TRUE(c.err) << p;
+    EXPECT_TRUE(c.bytes.empty()) << p;
+  }
+  file("exact", std::string(4096, 'x'));
+  file("over", std::string(4097, 'x'));
+  platform::Contents exact = platform::readFile(at("exact"), 4096);
+  EXPECT_FALSE(exact.err);
+  EXPECT_EQ(exact.bytes.size(), 4096u);
+  platform::Contents over = platform::readFile(at("over"), 4096);
+  EXPECT_TRUE(over.err);
+  EXPECT_EQ(over.bytes, std::string(4096, 'x'));
+  EXPECT_EQ(platform::readFile(at("over"), 100).bytes.size(), 100u) << "a limit below the file's size";
+}
+
+// The system ends a path at a NUL: "A\0/x" would be A itself.
+TEST_F(Boundary, APathHoldingANulNamesNothing) {
+  file("Mods/A/manifest.json", "{}");
+  const std::string nul = at("Mods/A") + std::string("\0/manifest.json", 15);
+  EXPECT_TRUE(platform::ownStatus(nul).err);
+  EXPECT_FALSE(platform::ownStatus(nul).err.notExist) << "not a free name either";
+  EXPECT_TRUE(platform::targetStatus(nul).err);
+  EXPECT_TRUE(platform::listFolder(nul).err);
+  EXPECT_TRUE(platform::readFile(nul).err);
+  EXPECT_TRUE(platform::moveFolder(at("Mods/A") + std::string("\0", 1), at("Mods/B")));
+  EXPECT_TRUE(platform::moveFolder(at("Mods/A"), at("Mods/B") + std::string("\0", 1)));
+  EXPECT_TRUE(platform::writeFile(at("Mods/A") + std::string("\0x", 2), "x", false));
+  EXPECT_TRUE(platform::makeFolders(at("Mods/C") + std::string("\0", 1)));
+  EXPECT_TRUE(platform::run(std::string("/bin/true\0x", 11), {}).err);
+  EXPECT_TRUE(platform::run("/bin/true", {std::string("a\0", 2)}).err);
+  EXPECT_TRUE(fs::exists(at("Mods/A/manifest.json")));
+  EXPECT_FALSE(fs::exists(at("Mods/B")));
+  EXPECT_FALSE(fs::exists(at("Mods/C")));
 }
 
 }  // namespace

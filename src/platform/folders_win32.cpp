@@ -69,6 +69,16 @@ bool ownAttributes(const std::wstring& w, Attributes& a, Error& err) {
   return true;
 }
 
+// Whether the folder `name` inside the folder whose final path is `parent`
+// resolves to that very place. Junctions and links carry their reparse
+// point, but under Wine a Unix link looks like a plain folder and leads
+// anywhere, back to its own folder included.
+bool staysInside(const std::wstring& parent, const std::wstring& path, std::wstring_view name) {
+  return win32::resolvesTo(parent, win32::finalPath(path), name);
+}
+
+unsigned movedAway(unsigned kind) { return (kind & ~kFolder) | kLink; }
+
 Status statusOf(const Attributes& a) {
   Status s;
   s.kind = kindOf(a.attrs, a.tag);
@@ -84,7 +94,16 @@ Status ownStatus(const std::string& path) {
   if (!fp.ok) return s.err = win32::badPath(), s;
   Attributes a;
   if (!ownAttributes(fp.w, a, s.err)) return s;
-  return statusOf(a);
+  s = statusOf(a);
+  // The name as its folder lists it (long, in its own case), and that
+  // folder; a volume's root lists under no folder.
+  WIN32_FIND_DATAW fd;
+  const std::wstring w = withoutTrailingSeparator(fp.w);
+  const std::size_t cut = w.find_last_of(L"\\/");
+  if ((s.kind & kFolder) && cut != std::wstring::npos && findOne(w, fd) &&
+      !staysInside(win32::finalPath(w.substr(0, cut + 1)), w, fd.cFileName))
+    s.kind = movedAway(s.kind);
+  return s;
 }
 
 Status targetStatus(const std::string& path) {
@@ -114,6 +133,17 @@ Listing listFolder(const std::string& path) {
   std::wstring pattern = fp.w;
   if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')) pattern += L'\\';
   pattern += L'*';
+  std::wstring self;
+  {
+    Handle f;
+    f.h = win32::openForFinalPath(fp.w);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (f.ok() && GetFileInformationByHandle(f.h, &info)) {
+      l.id[0] = info.dwVolumeSerialNumber;
+      l.id[1] = joinSize(info.nFileIndexHigh, info.nFileIndexLow);
+    }
+    if (f.ok()) self = win32::finalPathOf(f.h);
+  }
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
@@ -129,7 +159,10 @@ Listing listFolder(const std::string& path) {
     std::wstring_view name = fd.cFileName;
     if (name != L"." && name != L"..") {
       DWORD tag = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? fd.dwReserved0 : 0;
-      l.entries.push_back({win32::narrow(name), kindOf(fd.dwFileAttributes, tag), {}});
+      unsigned kind = kindOf(fd.dwFileAttributes, tag);
+      if ((kind & kFolder) && !staysInside(self, pattern.substr(0, pattern.size() - 1) + std::wstring(name), name))
+        kind = movedAway(kind);
+      l.entries.push_back({win32::narrow(name), kind, {}});
     }
     if (!FindNextFileW(h, &fd)) {
       DWORD code = GetLastError();
