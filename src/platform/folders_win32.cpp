@@ -77,6 +77,9 @@ bool staysInside(const std::wstring& parent, const std::wstring& path, std::wstr
   return win32::resolvesTo(parent, win32::finalPath(path), name);
 }
 
+constexpr int kRenameTries = 10;
+constexpr DWORD kRenamePause = 100;  // ms
+
 unsigned movedAway(unsigned kind) { return (kind & ~kFolder) | kLink; }
 
 Status statusOf(const Attributes& a) {
@@ -176,12 +179,19 @@ Listing listFolder(const std::string& path) {
 }
 
 // Without MOVEFILE_REPLACE_EXISTING: a file that appeared at the target since
-// the caller looked must not be lost to the rename.
+// the caller looked must not be lost to the rename. A folder that anyone
+// holds open (Explorer, the indexer, a virus scanner, a scan or preview of
+// this server) can't be renamed; such holds are short, so try again for
+// about a second before giving up.
 Error moveFolder(const std::string& from, const std::string& to) {
   auto a = filePath(from), b = filePath(to);
   if (!a.ok || !b.ok) return win32::badPath();
-  if (!MoveFileExW(a.w.c_str(), b.w.c_str(), 0)) return lastError();
-  return {};
+  for (int tries = 0;; ++tries) {
+    if (MoveFileExW(a.w.c_str(), b.w.c_str(), 0)) return {};
+    DWORD code = GetLastError();
+    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) || tries == kRenameTries) return win32::error(code);
+    Sleep(kRenamePause);
+  }
 }
 
 }  // namespace platform
