@@ -310,11 +310,17 @@ TEST_F(Boundary, APathHoldingANulNamesNothing) {
   EXPECT_TRUE(platform::moveFolder(at("Mods/A"), at("Mods/B") + std::string("\0", 1)));
   EXPECT_TRUE(platform::writeFile(at("Mods/A") + std::string("\0x", 2), "x", false));
   EXPECT_TRUE(platform::makeFolders(at("Mods/C") + std::string("\0", 1)));
+  folder("Mods/E");
+  EXPECT_TRUE(platform::removeFile(at("Mods/A/manifest.json") + std::string("\0.bak", 5)));
+  EXPECT_TRUE(platform::removeFolder(at("Mods/E") + std::string("\0x", 2)));
+  EXPECT_TRUE(platform::NewFile(at("Mods/N") + std::string("\0x", 2)).error());
   EXPECT_TRUE(platform::run(std::string("/bin/true\0x", 11), {}).err);
   EXPECT_TRUE(platform::run("/bin/true", {std::string("a\0", 2)}).err);
   EXPECT_TRUE(fs::exists(at("Mods/A/manifest.json")));
   EXPECT_FALSE(fs::exists(at("Mods/B")));
   EXPECT_FALSE(fs::exists(at("Mods/C")));
+  EXPECT_FALSE(fs::exists(at("Mods/N")));
+  EXPECT_TRUE(fs::exists(at("Mods/E")));
 }
 
 }  // namespace

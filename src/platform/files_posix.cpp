@@ -121,11 +121,16 @@ Error makeFolders(const std::string& path) {
 }
 
 Error removeFile(const std::string& path) {
+  if (holdsNul(path)) return nulInPath();
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errorOf(errno);
   return {};
 }
 
 NewFile::NewFile(const std::string& path) {
+  if (holdsNul(path)) {
+    err_ = nulInPath();
+    return;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     err_ = errorOf(errno);

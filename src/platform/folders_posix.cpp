@@ -145,6 +145,7 @@ Error moveFolder(const std::string& from, const std::string& to) {
 }
 
 Error removeFolder(const std::string& path) {
+  if (holdsNul(path)) return nulInPath();
   if (::rmdir(path.c_str()) != 0) return errorOf(errno);
   return {};
 }
