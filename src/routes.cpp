@@ -55,6 +55,7 @@ class CappedSource : public BodySource {
     if (r > 0) left_ -= static_cast<unsigned long long>(r);
     return r;
   }
+  bool clientGone() override { return in_.clientGone(); }
 
  private:
   BodySource& in_;
