@@ -5,19 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "context.h"
-
-struct RequestHead {
-  std::string method;
-  std::string path;  // percent-decoded, query removed
-  std::string host;
-  std::string key;     // first X-Key value, "" when missing
-  std::string origin;  // first Origin value, "" when missing
-  std::string contentType;
-};
+#include "endpoint.h"
 
 enum class Pass {
   Refuse,         // 403 without the guard headers (wrong host)
@@ -44,5 +34,4 @@ bool sameSecret(std::string_view a, std::string_view b);
 // The page with its font paths filled in.
 std::string servedPage(const Context& ctx);
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
 extern const Headers kGuardHeaders;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "gate.h"
 #include "routes.h"
 
 namespace asio = boost::asio;

@@ -3,7 +3,6 @@
 #include "encode.h"
 #include "multipart.h"
 #include "paths.h"
-#include "routes.h"
 
 nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget) {
   nlohmann::json answer = nlohmann::json::object();
@@ -23,12 +22,12 @@ nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budg
   return answer;
 }
 
-std::string zipEndpoint(Context&, std::string_view contentType, BodySource& body) {
-  std::optional<multipart::FilePart> part = multipart::readFilePart(contentType, body, "file");
+std::string handleZip(const Request& req) {
+  std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
   if (!part) return encode(nlohmann::json::object());
   zip::Budget budget;
   // Nobody waits for the answer of a client that has gone.
-  budget.stop = [&body] { return body.clientGone(); };
+  budget.stop = [&req] { return req.upload->clientGone(); };
   // The part, and with it any temporary file, goes when this returns.
   return encode(inspect([&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); },
                         part->size, std::move(budget)));

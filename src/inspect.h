@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "endpoint.h"
 #include "zip_reader.h"
 
 constexpr std::size_t kEntryReadLimit = 262144;
@@ -15,3 +16,7 @@ constexpr std::size_t kManifestLimit = 100;
 // {} when the bytes are not a ZIP archive. At most the budget's entries are
 // opened, readable or not, and the walk ends once it is spent or stopped.
 nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget = {});
+
+std::string handleZip(const Request& req);
+
+inline constexpr Endpoint kZipEndpoint{"/zip", BodyRead::Streamed, handleZip, false};

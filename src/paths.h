@@ -31,7 +31,6 @@ std::string relative(std::string_view root, std::string_view p);
 }  // namespace posixpath
 
 namespace native {
-extern const char separator;
 bool absolute(std::string_view p);
 std::string clean(std::string_view p);
 std::string join(const std::vector<std::string>& parts);

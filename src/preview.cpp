@@ -54,9 +54,9 @@ nlohmann::json preview(Context& ctx, const std::string& name) {
   return {{"imgs", std::move(imgs)}};
 }
 
-std::string previewEndpoint(Context& ctx, std::string_view body) {
+std::string handlePreview(const Request& req) {
   std::string name;
-  nlohmann::json j = parseBody(body);
+  nlohmann::json j = parseBody(req.bytes);
   if (j.is_string()) name = j.get<std::string>();
-  return encode(preview(ctx, name));
+  return encode(preview(req.ctx, name));
 }

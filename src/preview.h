@@ -6,6 +6,10 @@
 #include <string_view>
 
 #include "context.h"
+#include "endpoint.h"
 
-std::string previewEndpoint(Context& ctx, std::string_view body);
 nlohmann::json preview(Context& ctx, const std::string& name);
+
+std::string handlePreview(const Request& req);
+
+inline constexpr Endpoint kPreviewEndpoint{"/preview", BodyRead::Capped, handlePreview, false};

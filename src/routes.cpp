@@ -1,22 +1,32 @@
 #include "routes.h"
 
+#include <algorithm>
+
+#include "gate.h"
+#include "inspect.h"
 #include "preview.h"
 #include "scan.h"
+#include "state.h"
 #include "toggle.h"
 
 namespace {
 
-struct Route {
-  std::string_view path;
-  Endpoint run;
-  bool exitAfter;
+// Every endpoint the server has, declared by its own module.
+constexpr Endpoint kEndpoints[] = {
+    kScanEndpoint,     // scan.h
+    kToggleEndpoint,   // toggle.h
+    kPreviewEndpoint,  // preview.h
+    kZipEndpoint,      // inspect.h
+    kLoadEndpoint,     // state.h
+    kSaveEndpoint,     // state.h
+    kExitEndpoint,     // state.h
 };
 
-const Route kRoutes[] = {
-    {"/toggle", toggleEndpoint, false}, {"/preview", previewEndpoint, false},
-    {"/load", loadEndpoint, false},     {"/save", saveEndpoint, false},
-    {"/scan", scanEndpoint, false},     {"/exit", exitEndpoint, true},
-};
+const Endpoint* endpointAt(std::string_view path) {
+  for (const Endpoint& e : kEndpoints)
+    if (e.path == path) return &e;
+  return nullptr;
+}
 
 Answer refusal(bool guarded) {
   Answer a;
@@ -88,18 +98,22 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   Answer a;
   a.headers = kGuardHeaders;
   a.headers.push_back({"Content-Type", "application/json"});
-  if (head.path == "/zip") {
-    CappedSource capped(body, kZipCap);
-    a.body = zipEndpoint(ctx, head.contentType, capped);
+  const Endpoint* e = endpointAt(head.path);
+  if (!e) {
+    // Read like any other body, and answered with an empty one.
+    readCapped(body, kBodyCap);
     return a;
   }
-  std::string bytes = readCapped(body, kBodyCap);
-  for (const Route& r : kRoutes) {
-    if (r.path == head.path) {
-      a.body = r.run(ctx, bytes);
-      a.exitAfter = r.exitAfter;
-      break;
-    }
+  Request req{ctx, head.contentType};
+  CappedSource upload(body, kUploadCap);
+  std::string bytes;
+  if (e->body == BodyRead::Streamed) {
+    req.upload = &upload;
+  } else {
+    bytes = readCapped(body, kBodyCap);
+    req.bytes = bytes;
   }
+  a.body = e->handler(req);
+  a.exitAfter = e->exitAfter;
   return a;
 }

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr std::uint64_t kLogLimit = 67108864;
+// SMAPI copies its log to this file beside it when the game crashes; a copy
+// larger than this is not read.
+constexpr std::uint64_t kCrashLimit = 16777216;
+const char kCrashName[] = "SMAPI-crash.txt";
 
 const char kNotInstalled[] = "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。";
 const char kNotFullPath[] = "请填写 Mods 文件夹完整路径";
@@ -38,7 +42,24 @@ std::string stampOf(std::int64_t mtime) {
 struct Log {
   std::string text;
   std::string stamp;
+  bool crashed = false;
+  std::string crash;
+  std::string crashStamp;
 };
+
+// The crash file beside a log that was read: a regular file itself, links
+// not followed. Its text stays empty when it is too large.
+void readCrash(const std::string& logPath, Log& log) {
+  const std::string path = native::join({native::parent(logPath), kCrashName});
+  platform::Status st = platform::ownStatus(path);
+  if (st.err || st.kind != 0) return;
+  log.crashed = true;
+  log.crashStamp = stampOf(st.mtime);
+  if (st.size > kCrashLimit) return;
+  std::string bytes = std::move(platform::readFile(path).bytes);
+  // It may have grown since its status was taken.
+  if (bytes.size() <= kCrashLimit) log.crash = std::move(bytes);
+}
 
 Log readLog(const std::string& path) {
   if (!lowerAscii(path).ends_with(".txt")) return {"", kNoLog};
@@ -46,7 +67,9 @@ Log readLog(const std::string& path) {
   if (st.err || st.kind != 0) return {"", kNoLog};
   if (st.size > kLogLimit) return {"", kLogTooBig};
   // A failed read still gives what was read before it.
-  return {std::move(platform::readFile(path).bytes), stampOf(st.mtime)};
+  Log log{std::move(platform::readFile(path).bytes), stampOf(st.mtime)};
+  readCrash(path, log);
+  return log;
 }
 
 struct Found {
@@ -94,13 +117,18 @@ nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   answer["stamp"] = std::move(l.stamp);
   answer["mods"] = std::move(found.mods);
   answer["issues"] = std::move(found.issues);
+  if (l.crashed) {
+    answer["crash"] = std::move(l.crash);
+    answer["crashstamp"] = std::move(l.crashStamp);
+  }
   return answer;
 }
 
-std::string scanEndpoint(Context& ctx, std::string_view body) {
+std::string handleScan(const Request& req) {
+  Context& ctx = req.ctx;
   std::string path, log;
   // Names match ignoring case; the last text given for a field wins.
-  for (const auto& [k, v] : membersOf(body).list) {
+  for (const auto& [k, v] : membersOf(req.bytes).list) {
     if (!v.is_string()) continue;
     if (equalFold(k, "path")) path = v.get<std::string>();
     else if (equalFold(k, "log")) log = v.get<std::string>();

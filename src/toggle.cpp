@@ -108,4 +108,4 @@ nlohmann::json toggle(Context& ctx, std::string_view body) {
   return {{"ok", true}};
 }
 
-std::string toggleEndpoint(Context& ctx, std::string_view body) { return encode(toggle(ctx, body)); }
+std::string handleToggle(const Request& req) { return encode(toggle(req.ctx, req.bytes)); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context.h"
+#include "endpoint.h"
 
 struct ToggleRequest {
   std::string path;
@@ -19,8 +20,11 @@ struct ToggleRequest {
 // the field's own refuses the whole body.
 std::optional<ToggleRequest> decodeToggle(std::string_view body);
 
-std::string toggleEndpoint(Context& ctx, std::string_view body);
 nlohmann::json toggle(Context& ctx, std::string_view body);
 // Renames the whole batch or none of it; "" on success, else the error text.
 std::string moveMods(Context& ctx, const std::string& mods, const std::vector<std::string>& dirs,
                      bool on);
+
+std::string handleToggle(const Request& req);
+
+inline constexpr Endpoint kToggleEndpoint{"/toggle", BodyRead::Capped, handleToggle, false};

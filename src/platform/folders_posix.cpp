@@ -1,5 +1,4 @@
-// The file services the Mods folder work needs on Linux and macOS: status,
-// folder listing and renaming without replacing.
+// Status, listing and renaming of folders on Linux and macOS.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif

@@ -2,7 +2,6 @@
 #include "paths.h"
 
 namespace native {
-const char separator = '/';
 bool absolute(std::string_view p) { return posixpath::absolute(p); }
 std::string clean(std::string_view p) { return posixpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return posixpath::join(parts); }

@@ -3,8 +3,6 @@
 
 namespace native {
 
-const char separator = '\\';
-
 bool absolute(std::string_view p) { return winpath::absolute(p); }
 std::string clean(std::string_view p) { return winpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return winpath::join(parts); }

@@ -1,6 +1,8 @@
-// Everything the program needs of the operating system. One POSIX and one
-// Win32 implementation; CMake picks one. No OS header may be included here.
-// Paths are UTF-8 text everywhere; the Win32 side converts at the boundary.
+// Everything the program needs of the operating system. Each group below is
+// one pair of files, x_posix.cpp and x_win32.cpp, defining the same
+// functions; CMake picks one side. No OS header may be included here. Paths are UTF-8 text everywhere; the
+// Win32 side converts at the boundary. The `native` path rules of paths.h are
+// the pair path_native_*.cpp.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,8 @@ enum Kind : unsigned {
   kSocket = 16,
   kDevice = 32,
 };
+
+// folders_*: status, listing and renaming of the entries of a folder tree.
 
 struct Status {
   Error err;
@@ -59,6 +63,11 @@ struct Listing {
 };
 Listing listFolder(const std::string& path);
 
+// Renames a folder; never replaces an existing entry at `to`.
+Error moveFolder(const std::string& from, const std::string& to);
+
+// files_*: whole files and the folders that hold them.
+
 // Whole-file read; on failure, bytes holds what was read before it.
 struct Contents {
   std::string bytes;
@@ -75,24 +84,31 @@ Error writeFile(const std::string& path, std::string_view bytes, bool durable);
 // made durable where the system allows it.
 Error replaceFile(const std::string& from, const std::string& to);
 
-// Renames a folder; never replaces an existing entry at `to`.
-Error moveFolder(const std::string& from, const std::string& to);
-
-// Deletes a file; a missing file is no failure.
-void removeFile(const std::string& path);
-
 // Creates a folder and its missing parents, permission 0700.
 Error makeFolders(const std::string& path);
 
-// Asks the memory allocator to hand large blocks back to the system as soon
-// as they are freed. Called once at start, before any other thread runs.
-void returnLargeBlocks();
+// spool_*: large uploads kept outside memory.
 
-// The value of an environment variable; empty when unset.
-std::string getEnv(const std::string& name);
+// A temporary file that is removed when the object goes away; used to spool
+// large uploads. Reads at any offset.
+class SpoolFile {
+ public:
+  SpoolFile();
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  bool ok() const;
+  bool append(const void* data, std::size_t n);
+  // Reads up to n bytes at offset; returns the count read, or -1 on failure.
+  long long readAt(std::uint64_t offset, void* out, std::size_t n);
+  std::uint64_t size() const { return size_; }
 
-// n bytes from the system's cryptographically secure source.
-Error secureRandom(unsigned char* out, std::size_t n);
+ private:
+  void* handle_ = nullptr;
+  std::uint64_t size_ = 0;
+};
+
+// process_*: starting other programs.
 
 // Runs a program with its window hidden, waits for it and captures its
 // standard output. Fails when it can't start or exits with a status other
@@ -108,6 +124,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args);
 // program to end; its outcome is ignored.
 void openBrowser(const std::string& url);
 
+// game_*: where the game is installed and whether it runs.
+
+// Steam game folder candidates (each ending in the Mods folder), in the order
+// detect tries them.
+std::vector<std::string> modsCandidates();
+
+// File names accepted as SMAPI's launcher beside the Mods folder.
+const std::vector<std::string>& launcherNames();
+
 // Text listing the running programs, to be lower-cased and searched for the
 // names gameNames() gives. Fails when the list can't be had.
 struct ProcessList {
@@ -116,6 +141,18 @@ struct ProcessList {
 };
 ProcessList processList();
 const std::vector<std::string>& gameNames();
+
+// system_*: process-wide services and the default places.
+
+// Asks the memory allocator to hand large blocks back to the system as soon
+// as they are freed. Called once at start, before any other thread runs.
+void returnLargeBlocks();
+
+// The value of an environment variable; empty when unset.
+std::string getEnv(const std::string& name);
+
+// n bytes from the system's cryptographically secure source.
+Error secureRandom(unsigned char* out, std::size_t n);
 
 // Local wall-clock time of a moment.
 struct LocalTime {
@@ -135,34 +172,7 @@ std::string defaultStateBase();
 // holds StardewValley).
 std::string defaultLogBase();
 
-// Steam game folder candidates (each ending in the Mods folder), in the order
-// detect tries them.
-std::vector<std::string> modsCandidates();
-
-// File names accepted as SMAPI's launcher beside the Mods folder.
-const std::vector<std::string>& launcherNames();
-
 // Ends the process at once, nothing cleaned up.
 [[noreturn]] void exitNow(int status);
-
-// A temporary file that is removed when the object goes away; used to spool
-// large uploads. Reads at any offset.
-class SpoolFile {
- public:
-  SpoolFile();
-  ~SpoolFile();
-  SpoolFile(const SpoolFile&) = delete;
-  SpoolFile& operator=(const SpoolFile&) = delete;
-  bool ok() const;
-  bool append(const void* data, std::size_t n);
-  // Reads up to n bytes at offset; returns the count read, or -1 on failure.
-  long long readAt(std::uint64_t offset, void* out, std::size_t n);
-  std::uint64_t size() const { return size_; }
-
- private:
-  void* handle_ = nullptr;
-  std::string path_;
-  std::uint64_t size_ = 0;
-};
 
 }  // namespace platform

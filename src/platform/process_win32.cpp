@@ -1,21 +1,16 @@
-// Child processes through CreateProcessW: the browser hand-off and the
-// running-program list.
+// Child processes through CreateProcessW: a program with its output captured,
+// and the browser hand-off.
 #include <windows.h>
 
 #include <mutex>
 #include <vector>
 
-#include "paths.h"
 #include "platform.h"
 #include "win32.h"
 #include "win_args.h"
 
 namespace platform {
 namespace {
-
-std::string systemProgram(const char* name) {
-  return native::join({getEnv("SystemRoot"), "System32", name});
-}
 
 // Requests run on threads of their own; a child started by another thread
 // while our pipe's write end is inheritable would hold it open, and the read
@@ -90,7 +85,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
 
 // Not hidden: rundll32 passes its own show state on to the browser it starts.
 void openBrowser(const std::string& url) {
-  std::string program = systemProgram("rundll32.exe");
+  std::string program = win32::systemProgram("rundll32.exe");
   std::wstring app = win32::widen(program);
   std::wstring line = win32::widen(winargs::commandLine(program, {"url.dll,FileProtocolHandler", url}));
   STARTUPINFOW si{};
@@ -102,19 +97,6 @@ void openBrowser(const std::string& url) {
   CloseHandle(pi.hThread);
   WaitForSingleObject(pi.hProcess, INFINITE);
   CloseHandle(pi.hProcess);
-}
-
-ProcessList processList() {
-  ProcessList p;
-  RunResult r = run(systemProgram("tasklist.exe"), {"/FO", "CSV", "/NH"});
-  p.err = r.err;
-  p.text = std::move(r.out);
-  return p;
-}
-
-const std::vector<std::string>& gameNames() {
-  static const std::vector<std::string> names{"stardewmoddingapi.exe", "stardew valley.exe", "stardewvalley.exe"};
-  return names;
 }
 
 }  // namespace platform

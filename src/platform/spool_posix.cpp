@@ -27,7 +27,6 @@ SpoolFile::SpoolFile() {
   if (fd < 0) return;
   ::unlink(name.c_str());
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  path_ = name;
   handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
 }
 

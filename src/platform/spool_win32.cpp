@@ -40,11 +40,6 @@ SpoolFile::SpoolFile() {
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle_ = h;
-      int n = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
-                                  nullptr, nullptr);
-      path_.assign(static_cast<std::size_t>(n), '\0');
-      WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), path_.data(), n, nullptr,
-                          nullptr);
       return;
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return;

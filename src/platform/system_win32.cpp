@@ -1,5 +1,5 @@
-// Environment, randomness, time, standard output and the fixed Windows
-// places the program looks in.
+// Process-wide services on Windows: environment, randomness, time, standard
+// output, the default folders.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -98,21 +98,6 @@ std::string tempFolder() {
 // Relative: with LOCALAPPDATA or APPDATA unset, the working folder serves.
 std::string defaultStateBase() { return ""; }
 std::string defaultLogBase() { return ""; }
-
-std::vector<std::string> modsCandidates() {
-  static const char* const roots[] = {"Program Files (x86)\\Steam", "SteamLibrary", "Steam", "Program Files\\Steam",
-                                      "Games\\Steam"};
-  std::vector<std::string> out;
-  for (char letter = 'C'; letter <= 'Z'; ++letter)
-    for (const char* root : roots)
-      out.push_back(std::string(1, letter) + ":\\" + root + "\\steamapps\\common\\Stardew Valley\\Mods");
-  return out;
-}
-
-const std::vector<std::string>& launcherNames() {
-  static const std::vector<std::string> names{"StardewModdingAPI.exe"};
-  return names;
-}
 
 void exitNow(int status) {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));

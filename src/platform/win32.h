@@ -1,6 +1,6 @@
 // What the Win32 files share: UTF-8 <-> UTF-16 at the API boundary, the
-// system's message for an error code, and the form of a path handed to the
-// file API.
+// system's message for an error code, the form of a path handed to the file
+// API, an owned file handle and the place of the system's own programs.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "paths.h"
 #include "platform.h"
 
 namespace platform::win32 {
@@ -92,6 +93,22 @@ inline std::int64_t unixSeconds(FILETIME ft) {
   std::int64_t s = t / 10000000;
   if (t % 10000000 < 0) --s;
   return s;
+}
+
+// A file handle closed when it goes out of scope.
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  bool ok() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The full path of a program in the system folder.
+inline std::string systemProgram(const char* name) {
+  return native::join({getEnv("SystemRoot"), "System32", name});
 }
 
 }  // namespace platform::win32

@@ -93,6 +93,49 @@ test('the log: name, size limit, stamp, default place', async (t) => {
   }
 });
 
+test('the crash file beside a read log: its text and time, only when it is a regular file', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{}' });
+  const srv = await startServer(t);
+  const place = (files) => {
+    const dir = h.tempDir('burrow-crash-');
+    for (const [name, content] of Object.entries(files)) {
+      if (content === null) fs.mkdirSync(path.join(dir, name));
+      else fs.writeFileSync(path.join(dir, name), content);
+    }
+    return dir;
+  };
+  const scan = (dir, log = 'SMAPI-latest.txt') => h.post(srv, '/scan', { path: g.arg, log: h.toProgramPath(path.join(dir, log)) });
+  const crashText = '[12:00:00 ERROR game] An error occurred in the base update loop\r\n\u00e9\n';
+
+  const dir = place({ 'SMAPI-latest.txt': 'log', 'SMAPI-crash.txt': crashText });
+  const when = new Date(2025, 10, 7, 23, 4, 50);
+  fs.utimesSync(path.join(dir, 'SMAPI-crash.txt'), when, when);
+  const r = await scan(dir);
+  assert.deepStrictEqual([r.crash, r.crashstamp, r.log], [crashText, '2025-11-07 23:04', 'log']);
+  assert.deepStrictEqual(Object.keys(r).sort(), ['crash', 'crashstamp', 'issues', 'log', 'mods', 'path', 'stamp']);
+
+  const big = place({ 'SMAPI-latest.txt': 'log' });
+  fs.closeSync(fs.openSync(path.join(big, 'SMAPI-crash.txt'), 'w'));
+  fs.truncateSync(path.join(big, 'SMAPI-crash.txt'), 16777217);
+  const tooBig = await scan(big);
+  assert.deepStrictEqual([tooBig.crash, typeof tooBig.crashstamp], ['', 'string'], 'too large: the time without the text');
+
+  const cases = [
+    ['no crash file', place({ 'SMAPI-latest.txt': 'log' })],
+    ['a folder of that name', place({ 'SMAPI-latest.txt': 'log', 'SMAPI-crash.txt': null })],
+    ['no log beside it', place({ 'SMAPI-crash.txt': crashText })],
+  ];
+  if (!h.underWine) {
+    const linked = place({ 'SMAPI-latest.txt': 'log' });
+    fs.symlinkSync(path.join(dir, 'SMAPI-crash.txt'), path.join(linked, 'SMAPI-crash.txt'));
+    cases.push(['a link of that name', linked]);
+  }
+  for (const [name, d] of cases) {
+    const answer = await scan(d);
+    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp'], name);
+  }
+});
+
 test('detect finds the Steam game folder when no path is given', { skip: h.underWine && 'the Steam candidates lie on drives Wine does not have' }, async (t) => {
   const home = h.tempDir('burrow-home-');
   const game = steamGame(home, '.local/share/Steam');

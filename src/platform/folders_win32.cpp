@@ -1,4 +1,5 @@
-// Files and folders through the wide-character Win32 file API.
+// Status, listing and renaming of folders through the wide-character Win32
+// file API.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace platform {
 namespace {
 using win32::filePath;
+using win32::Handle;
+using win32::kShareAll;
 using win32::lastError;
 
 using winkind::kindOf;
@@ -73,16 +76,6 @@ Status statusOf(const Attributes& a) {
   s.mtime = win32::unixSeconds(a.written);
   return s;
 }
-
-struct Handle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  bool ok() const { return h != INVALID_HANDLE_VALUE; }
-};
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 }  // namespace
 
 Status ownStatus(const std::string& path) {
@@ -149,68 +142,6 @@ Listing listFolder(const std::string& path) {
   return l;
 }
 
-Contents readFile(const std::string& path) {
-  Contents c;
-  auto fp = filePath(path);
-  if (!fp.ok) return c.err = win32::badPath(), c;
-  // Sharing everything lets a reader never block the state file's replacement.
-  Handle f;
-  f.h = CreateFileW(fp.w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!f.ok()) return c.err = lastError(), c;
-  LARGE_INTEGER size;
-  if (GetFileSizeEx(f.h, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30))
-    c.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  std::string chunk(1 << 20, '\0');
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(f.h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-      c.err = lastError();
-      break;
-    }
-    if (got == 0) break;
-    c.bytes.append(chunk.data(), got);
-  }
-  return c;
-}
-
-Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
-  auto fp = filePath(path);
-  if (!fp.ok) return win32::badPath();
-  Handle f;
-  f.h = CreateFileW(fp.w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!f.ok()) return lastError();
-  // A part written to a full disk would go on holding the room it took.
-  auto failed = [&] {
-    Error e = lastError();
-    CloseHandle(f.h);
-    f.h = INVALID_HANDLE_VALUE;
-    DeleteFileW(fp.w.c_str());
-    return e;
-  };
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!WriteFile(f.h, bytes.data(), n, &put, nullptr)) return failed();
-    bytes.remove_prefix(put);
-  }
-  if (durable && !FlushFileBuffers(f.h)) return failed();
-  return {};
-}
-
-// A file that is open, even for a moment by a reader (another request, a
-// virus scanner), can't be replaced; such a hold is short, so try again for a
-// while before giving up.
-Error replaceFile(const std::string& from, const std::string& to) {
-  auto a = filePath(from), b = filePath(to);
-  if (!a.ok || !b.ok) return win32::badPath();
-  for (int tries = 0;; ++tries) {
-    if (MoveFileExW(a.w.c_str(), b.w.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    DWORD code = GetLastError();
-    if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || tries == 200) return win32::error(code);
-    Sleep(tries < 20 ? 1 : 10);
-  }
-}
-
 // Without MOVEFILE_REPLACE_EXISTING: a file that appeared at the target since
 // the caller looked must not be lost to the rename.
 Error moveFolder(const std::string& from, const std::string& to) {
@@ -218,37 +149,6 @@ Error moveFolder(const std::string& from, const std::string& to) {
   if (!a.ok || !b.ok) return win32::badPath();
   if (!MoveFileExW(a.w.c_str(), b.w.c_str(), 0)) return lastError();
   return {};
-}
-
-void removeFile(const std::string& path) {
-  auto fp = filePath(path);
-  if (fp.ok) DeleteFileW(fp.w.c_str());
-}
-
-Error makeFolders(const std::string& path) {
-  if (path.empty()) return win32::error(ERROR_PATH_NOT_FOUND);
-  auto fp = filePath(path);
-  if (!fp.ok) return win32::badPath();
-  if (CreateDirectoryW(fp.w.c_str(), nullptr)) return {};
-  DWORD code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS || code == ERROR_ACCESS_DENIED) {
-    // An existing folder is success; drive roots answer access denied.
-    DWORD attrs = GetFileAttributesW(fp.w.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    return win32::error(code);
-  }
-  if (code != ERROR_PATH_NOT_FOUND) return win32::error(code);
-  // Make the parent first: the text before the last separator, when there is
-  // one that isn't part of the volume.
-  std::size_t end = path.find_last_not_of("\\/");
-  if (end == std::string::npos) return win32::error(code);
-  std::size_t cut = path.find_last_of("\\/", end);
-  if (cut == std::string::npos || cut == 0 || (cut == 2 && path[1] == ':')) return win32::error(code);
-  std::string up = path.substr(0, path.find_last_not_of("\\/", cut) + 1);
-  if (up.empty() || up == path || (up.size() == 2 && up[1] == ':')) return win32::error(code);
-  if (Error e = makeFolders(up)) return e;
-  if (CreateDirectoryW(fp.w.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return {};
-  return lastError();
 }
 
 }  // namespace platform

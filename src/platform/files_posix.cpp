@@ -88,8 +88,6 @@ Error replaceFile(const std::string& from, const std::string& to) {
   return {};
 }
 
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
-
 Error makeFolders(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? Error{} : errorOf(ENOTDIR);
