@@ -74,6 +74,8 @@ class CappedSource : public BodySource {
 
 }  // namespace
 
+std::span<const Endpoint> endpointTable() { return kEndpoints; }
+
 Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   GateResult g = gate(ctx, head);
   switch (g.pass) {
