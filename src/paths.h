@@ -31,6 +31,8 @@ std::string relative(std::string_view root, std::string_view p);
 }  // namespace posixpath
 
 namespace native {
+// Whether c separates path elements: '/', and '\' too on Windows.
+bool separates(char c);
 bool absolute(std::string_view p);
 std::string clean(std::string_view p);
 std::string join(const std::vector<std::string>& parts);

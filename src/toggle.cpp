@@ -76,7 +76,7 @@ std::string moveMods(Context& ctx, const std::string& mods, const std::vector<st
   for (const std::string& name : dirs) {
     if (!valid(mods, name)) return kNotModFolder;
     std::string plain = native::join({mods, name});
-    std::string off = native::join({mods, kOffPrefix + name});
+    std::string off = native::join({mods, switchedOff(name)});
     std::string from = on ? off : plain;
     std::string to = on ? plain : off;
     platform::Status src = platform::ownStatus(from);

@@ -2,6 +2,7 @@
 #include "paths.h"
 
 namespace native {
+bool separates(char c) { return c == '/'; }
 bool absolute(std::string_view p) { return posixpath::absolute(p); }
 std::string clean(std::string_view p) { return posixpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return posixpath::join(parts); }

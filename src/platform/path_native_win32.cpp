@@ -3,6 +3,7 @@
 
 namespace native {
 
+bool separates(char c) { return c == '\\' || c == '/'; }
 bool absolute(std::string_view p) { return winpath::absolute(p); }
 std::string clean(std::string_view p) { return winpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return winpath::join(parts); }
