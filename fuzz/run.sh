@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-120}
 OUT=${OUT:-$root/build-fuzz}
 CXX=${CXX:-clang++}
-targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path router"}
+targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path entry_name router"}
 san="address,undefined"
 cflags="-std=c++20 -g -O1 -fno-sanitize-recover=undefined -I$root/src"
 # Every source of the product but main, the built-in assets (no_assets.cpp

@@ -12,3 +12,13 @@ std::string relative(std::string_view root, std::string_view p) {
   return posixpath::relative(root, p);
 }
 }  // namespace native
+
+#include "entry_name.h"
+
+NameRules nativeNameRules() {
+#if defined(__APPLE__)
+  return {false, true};  // APFS and HFS+ ignore case by default
+#else
+  return {false, false};
+#endif
+}

@@ -12,3 +12,7 @@ std::string parent(std::string_view p) { return winpath::parent(p); }
 std::string relative(std::string_view root, std::string_view p) { return winpath::relative(root, p); }
 
 }  // namespace native
+
+#include "entry_name.h"
+
+NameRules nativeNameRules() { return {true, true}; }
