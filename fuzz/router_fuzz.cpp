@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <system_error>
 
 #include "json_check.h"
@@ -44,34 +45,46 @@ void put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// The game folder, made anew from time to time: installs and their backups
+// would otherwise pile up in it run after run.
+void makeGame(World& w, const fs::path& root) {
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fs::path game = root / "Stardew Valley";
+  put(game / "StardewModdingAPI.exe", "");
+  std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(400, 'p');
+  for (const char* mod : {"ModA", "ModB", ".burrow-off-ModC", "Pack/ModD"}) {
+    put(game / "Mods" / mod / "manifest.json",
+        std::string(R"({"Name":")") + mod + R"(","UniqueID":"u.)" + std::to_string(std::strlen(mod)) + R"(","Version":"1.0.0"})");
+    put(game / "Mods" / mod / "assets" / "look.png", png);
+  }
+  w.mods = (game / "Mods").string();
+  w.log = (root / "SMAPI-latest.txt").string();
+  put(w.log, "[12:00:00 INFO  SMAPI] You can update ModA to 1.2.0: https://www.nexusmods.com/stardewvalley/mods/1\n");
+  fs::create_directories(root / "state");
+  w.ctx.statePath = (root / "state" / "burrow.json").string();
+  w.ctx.currentMods = w.mods;
+}
+
+fs::path& sandbox() {
+  static fs::path root = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    return fs::path(tmp && *tmp ? tmp : "/tmp") / ("router-" + std::to_string(getpid()));
+  }();
+  return root;
+}
+
 World& world() {
   static World* w = [] {
     auto* w = new World;
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("router-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    static fs::path made = root;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(made, ec);
-    });
-    fs::path game = root / "Stardew Valley";
-    put(game / "StardewModdingAPI.exe", "");
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(400, 'p');
-    for (const char* mod : {"ModA", "ModB", ".burrow-off-ModC", "Pack/ModD"}) {
-      put(game / "Mods" / mod / "manifest.json",
-          std::string(R"({"Name":")") + mod + R"(","UniqueID":"u.)" + std::to_string(std::strlen(mod)) + R"(","Version":"1.0.0"})");
-      put(game / "Mods" / mod / "assets" / "look.png", png);
-    }
-    w->mods = (game / "Mods").string();
-    w->log = (root / "SMAPI-latest.txt").string();
-    put(w->log, "[12:00:00 INFO  SMAPI] You can update ModA to 1.2.0: https://www.nexusmods.com/stardewvalley/mods/1\n");
-    fs::create_directories(root / "state");
     w->ctx.address = "127.0.0.1:1";
     w->ctx.baseUrl = "http://127.0.0.1:1";
     w->ctx.key = std::string(26, 'A');
-    w->ctx.statePath = (root / "state" / "burrow.json").string();
-    w->ctx.currentMods = w->mods;
+    makeGame(*w, sandbox());
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(sandbox(), ec);
+    });
     return w;
   }();
   return *w;
@@ -89,6 +102,8 @@ std::string filledIn(std::string_view body, const World& w) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   if (size < 2) return 0;
   World& w = world();
+  static unsigned runs = 0;
+  if (++runs % 2048 == 0) makeGame(w, sandbox());
   const std::span<const Endpoint> rows = endpointTable();
   const Endpoint& row = rows[data[0] % rows.size()];
   RequestHead head{"POST", std::string(row.path), w.ctx.address, w.ctx.key, w.ctx.baseUrl,
