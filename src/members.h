@@ -29,5 +29,7 @@ bool decodeText(const nlohmann::json& value, std::string& out);
 
 // The body as one JSON value; discarded when it is not JSON. The parser
 // would stop at a NUL byte as if the text ended there, and JSON has no raw
-// NUL, so a body holding one is not JSON.
+// NUL, so a body holding one is not JSON; nor is one nested deeper than
+// kMaxNesting (json_check.h), refused before parsing. membersOf refuses both
+// the same way.
 nlohmann::json parseBody(std::string_view body);
