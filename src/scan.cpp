@@ -1,5 +1,6 @@
 #include "scan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "encode.h"
@@ -62,6 +63,8 @@ void readCrash(const std::string& logPath, Log& log) {
 }
 
 Log readLog(const std::string& path) {
+  // A NUL would end the path early at the system: "x\0.txt" names "x".
+  if (path.find('\0') != std::string::npos) return {"", kNoLog};
   if (!lowerAscii(path).ends_with(".txt")) return {"", kNoLog};
   platform::Status st = platform::targetStatus(path);
   if (st.err || st.kind != 0) return {"", kNoLog};
@@ -77,6 +80,21 @@ struct Found {
   nlohmann::json issues = nlohmann::json::array();
 };
 
+bool isManifest(const std::string& name, unsigned kind) {
+  return !(kind & platform::kFolder) && equalFold(name, "manifest.json");
+}
+
+// SMAPI loads a folder that holds a manifest as one mod and looks no further
+// down, so templates and old copies inside a mod's folder are no mods.
+void keepOnlyManifests(const std::string& mods, const std::string& folder,
+                       std::vector<platform::Entry>& entries) {
+  if (folder == mods) return;
+  auto manifest = [](const platform::Entry& e) { return isManifest(e.name, e.kind); };
+  if (std::any_of(entries.begin(), entries.end(), manifest)) {
+    std::erase_if(entries, [&](const platform::Entry& e) { return !manifest(e); });
+  }
+}
+
 Visit visitForScan(const std::string& mods, Found& found, const std::string& path,
                    const std::string& name, unsigned kind, const platform::Error* failure) {
   if (failure) {
@@ -89,7 +107,7 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   }
   const bool folder = (kind & platform::kFolder) != 0;
   if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
-  if (!folder && equalFold(name, "manifest.json")) {
+  if (isManifest(name, kind)) {
     const std::string key = native::relative(mods, native::parent(path));
     found.mods[key] = std::move(platform::readFile(path).bytes);
   }
@@ -105,9 +123,12 @@ nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
     return errorAnswer(kNotFullPath);
   }
   Found found;
-  walk(mods, [&](const std::string& path, const std::string& name, unsigned kind,
-                 const platform::Error* failure) {
+  auto visit = [&](const std::string& path, const std::string& name, unsigned kind,
+                   const platform::Error* failure) {
     return visitForScan(mods, found, path, name, kind, failure);
+  };
+  walk(mods, visit, [&](const std::string& folder, std::vector<platform::Entry>& entries) {
+    keepOnlyManifests(mods, folder, entries);
   });
   if (found.mods.empty()) return errorAnswer(kNoManifest);
   Log l = readLog(log);
