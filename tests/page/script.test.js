@@ -174,3 +174,98 @@ test('esc and link', () => {
   assert.equal(link('HTTPS://e.org/?a=1&b="2"', '原帖'), '<a target="_blank" rel="noopener noreferrer" href="HTTPS://e.org/?a=1&amp;b=&quot;2&quot;">原帖 ↗</a>');
   for (const bad of ['javascript:alert(1)', ' https://e.org', 'ftp://e.org', undefined, ['https://e.org']]) assert.equal(link(bad, 'x'), '');
 });
+
+test('the catalogue special cases name categories and codes the tables hold', () => {
+  const t = JSON.parse(run('JSON.stringify({ classes, names, ownTitles, special })'));
+  const s = t.special;
+  for (const k of [s.leadCategory, ...s.askCategories, s.otherCategory]) assert.ok(k in t.classes, k);
+  for (const c of s.bundleCodes) assert.ok(c in t.names, c);
+  for (const c of [s.spriteCode, s.leadCode, ...s.mirrorCodes]) assert.ok(c in t.ownTitles, c);
+});
+
+test('place of a record: fold key, group heading, and the Nexus number of its link', () => {
+  const placeOf = run('placeOf');
+  const nexusOf = run('nexusOf');
+  const cases = [
+    // [folder, manifest, profile, fold key, group heading, Nexus number]
+    ['A SVE', { UniqueID: 'flashshifter.svecode' }, null, '地图扩展', '星露谷扩展 SVE', ''],
+    ['Bus', { UniqueID: 'hootless.bldesert' }, null, '框架与素材', '巴士路线', ''],
+    ['N8587 Zuzu', { UpdateKeys: ['Nexus:1'] }, null, '地图扩展', '祖祖市', '1'],
+    ['N8587 Zuzu', {}, null, '地图扩展', '祖祖市', '8587'],
+    ['Mine', { UniqueID: 'flashshifter.svecode' }, { category: '自定' }, '自定', '星露谷扩展 SVE', ''],
+    ['Plain', { UpdateKeys: 'Nexus: 77' }, { category: '' }, '其他', undefined, '77'],
+    ['N12x', {}, null, '其他', undefined, ''],
+  ];
+  for (const [dir, m, profile, fold, group, nexus] of cases) {
+    const r = record(dir, m);
+    run('db = {}');
+    if (profile) run(`db[${JSON.stringify('@' + r.key)}] = ${JSON.stringify(profile)}`);
+    const p = placeOf(r);
+    assert.deepEqual([p.fold, p.group, nexusOf(r)], [fold, group, nexus], dir);
+  }
+  run('db = {}');
+});
+
+test('linked set of a switch, the missing dependencies and the question asked', () => {
+  const linkedSet = run('linkedSet');
+  const missingNeeds = run('missingNeeds');
+  const switchQuestion = run('switchQuestion');
+  const needing = (...ids) => ({ Dependencies: ids.map((UniqueID) => ({ UniqueID })) });
+  const rec = (dir, id, off, m = {}) => ({ ...record(dir, { UniqueID: id, Name: dir, ...m }), off });
+  const all = [
+    rec('Core', 't.core', false),
+    rec('Mid', 't.mid', false, needing('T.Core')),
+    rec('Top', 't.top', false, needing('t.mid', 't.gone')),
+    rec('OffTop', 't.offtop', true, needing('t.mid')),
+    rec('Needy', 't.needy', true, needing('t.base', 't.core')),
+    rec('Base', 't.base', true, needing('t.deep')),
+    rec('Deep', 't.deep', true),
+    rec('SveCode', 'flashshifter.svecode', false),
+    rec('SveCp', 'flashshifter.stardewvalleyexpandedcp', true),
+    rec('SveFtm', 'flashshifter.sve-ftm', false),
+    rec('Optional', 't.opt', false, { Dependencies: [{ UniqueID: 't.core', IsRequired: false }] }),
+  ];
+  const byDir = (d) => all.find((m) => m.dir === d);
+  const cases = [
+    // [clicked, the set in joining order, missing keys when switching on]
+    ['Core', ['Core', 'Mid', 'Top'], []],
+    ['Top', ['Top'], []],
+    ['Needy', ['Needy', 'Base', 'Deep'], []],
+    ['OffTop', ['OffTop'], []],
+    ['SveCode', ['SveCode', 'SveFtm'], []],
+    ['SveCp', ['SveCp'], []],
+  ];
+  for (const [dir, want, missing] of cases) {
+    const set = linkedSet(byDir(dir), all);
+    assert.deepEqual([...set.map((m) => m.dir)], want, dir);
+    if (byDir(dir).off) assert.deepEqual([...missingNeeds(set, all)], missing, dir);
+  }
+  const gone = rec('Lost', 't.lost', true, needing('t.core', 'T.Gone', 't.gone'));
+  assert.deepEqual([...missingNeeds([gone], [...all, gone])], ['t.gone', 't.gone']);
+
+  const questions = [
+    [[byDir('Core')], false, '其他', ''],
+    [[byDir('Core')], true, '地图扩展', '将启用1 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore'],
+    [[byDir('Core')], false, '框架与素材', '将停用1 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore'],
+    [[byDir('Core'), { dir: 'NoName' }], false, 7, '将停用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\n'],
+  ];
+  for (const [set, on, category, want] of questions) assert.equal(switchQuestion(set, on, category), want, String(category));
+});
+
+test('ZIP report lines', () => {
+  const zipLines = run('zipLines');
+  const installed = [
+    { key: 't.a', Version: '1.0' }, { key: 't.a', Version: '0.9', off: true }, { key: 't.nover' },
+  ];
+  const cases = [
+    // [answer, lines]
+    [{}, ['p.zip　未读到清单']],
+    [null, ['p.zip　未读到清单']],
+    [{ 'A/manifest.json': '{"UniqueID": "T.A", "Name": "Mod A", "Version": "2.0", }' }, ['p.zip　Mod A　已装 1.0 / 0.9　包内 2.0']],
+    [{ 'x': '{"UniqueID": "t.new", "Name": ""}' }, ['p.zip　t.new　已装 未匹配　包内 未知']],
+    [{ 'x': '{"UniqueID": "t.nover", "Version": ""}' }, ['p.zip　t.nover　已装 未匹配　包内 未知']],
+    [{ 'x': '{"UniqueID": " ", "Version": "1"}' }, ['p.zip　 　已装 未匹配　包内 1']],
+    [{ 'a': '{', 'b': '{"UniqueID": 5}', 'c': 'null', 'd': '{"UniqueId": "T.A"}' }, ['p.zip　清单无效', 'p.zip　清单无效', 'p.zip　清单无效', 'p.zip　T.A　已装 1.0 / 0.9　包内 未知']],
+  ];
+  for (const [answer, want] of cases) assert.deepEqual([...zipLines('p.zip', answer, installed)], want, JSON.stringify(answer));
+});
