@@ -36,6 +36,7 @@ struct World {
   std::map<std::string, RunResult> runAnswers;
   std::vector<RunCall> runs;
   std::vector<std::string> opened, printed;
+  std::int64_t now = 0;
   int zoneMinutes = 0;
   std::uint64_t randomCounter = 0;
 };
@@ -47,7 +48,8 @@ struct Held {
 };
 Held hold();
 
-// The failure set for this call and path, if any.
+// The failure set for this call and path, if any; every call fails for a
+// path holding a NUL.
 std::optional<Error> failureOf(const World& w, Call call, const std::string& path);
 // The node at key, links followed; nullptr when the chain ends nowhere.
 const Node* follow(const World& w, std::string key);
