@@ -49,7 +49,8 @@ const manifests = (list) => Object.fromEntries(list.map(([dir, m]) => [dir, JSON
 // Copied out as JSON: values of the script's own realm fail strict comparison.
 const state = () => JSON.parse(run('JSON.stringify({ errors, updates, clueFacts, header, rows: clueRows(), ' +
   'notes: mods.filter((m) => notes.has(m)).map((m) => [m.dir, notes.get(m)]) })'));
-const placed = () => JSON.parse(run('JSON.stringify(mods.map((m) => [m.dir, classify(m), groupOf(m) || null, titleOf(m)]))'));
+// Where the list draws each record: its section, its group heading, its title.
+const placed = () => JSON.parse(run('JSON.stringify(mods.map((m) => [m.dir, placeOf(m).fold, placeOf(m).group || null, titleOf(m)]))'));
 
 test('a pack folder keeps its family together; other folders and Names as SMAPI players rename them', () => {
   run('db = {}');
