@@ -240,7 +240,7 @@ async function installStep(d) {
   const mods = path.join(game, 'Mods');
   fs.mkdirSync(path.join(mods, 'Other'), { recursive: true });
   fs.writeFileSync(path.join(mods, 'Other', 'manifest.json'), JSON.stringify({ UniqueID: 'other', Version: '1' }));
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const temp = h.tempDir('burrow-bench-tmp-');
   const form = path.join(temp, '..', path.basename(temp) + '-form');
   const pieces = [Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="path"\r\n\r\n${h.toProgramPath(mods)}\r\n`),
@@ -295,7 +295,7 @@ async function applyStep() {
     fs.mkdirSync(dir, { recursive: true });
     fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ Name: name(i), UniqueID: `bench.${i}`, Version: '1.0.0' }));
   }
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const range = (a, b) => Array.from({ length: b - a }, (_, k) => name(a + k));
   // From set X (0-1499 on) to set Y (500-1999 on) and back, by turns.
   const toY = { off: range(0, 500), on: range(1500, 2000) };
