@@ -2,7 +2,7 @@
 // each figure beside a baseline measured in the same run, and the server's
 // peak resident memory per step. Not a test: it prints the figures.
 //
-//   node bench/run.js [--runs N] [--only scan,preview,zip,install,apply,page] [--data folder]
+//   node bench/run.js [--runs N] [--only calls,records,scan,preview,zip,install,apply,page] [--data folder]
 //
 // BURROW_BIN names the program (default build/burrow; a .exe runs under Wine
 // in the WINEPREFIX given, as for the black-box tests). Peak memory is read
@@ -19,7 +19,7 @@ const { ensure } = require('./generate');
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
 const runs = Number(opt('--runs', 5));
-const only = new Set(opt('--only', 'scan,preview,zip,install,apply,page').split(','));
+const only = new Set(opt('--only', 'calls,records,scan,preview,zip,install,apply,page').split(','));
 const dataFolder = path.resolve(opt('--data', path.join(__dirname, '..', 'build', 'bench-data')));
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
@@ -38,12 +38,12 @@ function resetPeak(pid) {
 
 // One POST through the gate; the body is a Buffer or a file to stream.
 // Resolves with the answer's bytes and the time to its last byte.
-function post(srv, endpoint, body, headers = {}) {
+function post(srv, endpoint, body, headers = {}, agent = false) {
   return new Promise((resolve, reject) => {
     const file = typeof body === 'object' && body.file;
     const length = file ? fs.statSync(file).size : Buffer.byteLength(body);
     const t0 = now();
-    const req = http.request({ host: '127.0.0.1', port: srv.port, path: endpoint, method: 'POST', agent: false,
+    const req = http.request({ host: '127.0.0.1', port: srv.port, path: endpoint, method: 'POST', agent,
       headers: { 'X-Key': srv.key, Origin: srv.origin, 'Content-Length': length, ...headers } }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
@@ -70,14 +70,14 @@ function shellTime(script, env) {
 async function measure(srv, fn, base) {
   await fn();
   if (base) await base();
-  resetPeak(srv.child.pid);
+  resetPeak(srv.pid);
   const times = [];
   const bases = [];
   for (let i = 0; i < runs; i++) {
     times.push(await fn());
     if (base) bases.push(await base());
   }
-  const m = memory(srv.child.pid);
+  const m = memory(srv.pid);
   return { ms: median(times), base: base && median(bases), peak: m && m.hwm };
 }
 
@@ -89,17 +89,27 @@ function row(what, ms, base, peak, note = '') {
 }
 
 // A fresh server for each step, so that each peak is the step's own.
-// Isolated (Linux): in a process namespace of its own, so that a test
-// elsewhere on the machine that plays the running game can't refuse its
-// changes; its memory is then read from the server inside.
-async function server(fn, env = {}, isolated = false) {
-  const wrap = isolated && !h.underWine ? ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc'] : undefined;
-  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env }, { wrap });
+async function server(fn, env = {}) {
+  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env });
   try {
-    if (!wrap) return await fn(srv);
-    const inner = Number(fs.readFileSync(`/proc/${srv.child.pid}/task/${srv.child.pid}/children`, 'utf8').trim());
-    return await fn({ ...srv, child: { pid: inner } });
+    return await fn(srv);
   } finally { await srv.stop(); }
+}
+
+// The browser sends every call after the first on a kept-alive connection:
+// the median of 30 "/load" calls on one, against 30 on fresh connections.
+async function callsStep() {
+  await server(async (srv) => {
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const thirty = async (a) => {
+      const ms = [];
+      for (let i = 0; i < 30; i++) ms.push((await post(srv, '/load', '', {}, a)).ms);
+      return median(ms);
+    };
+    const c = await measure(srv, () => thirty(agent), () => thirty(false));
+    agent.destroy();
+    row('/load, kept-alive connection', c.ms, c.base, c.peak, 'median of 30 calls; baseline: 30 on fresh connections');
+  });
 }
 
 async function scanStep(d, name, log) {
@@ -166,6 +176,29 @@ async function zipStep(d) {
   }
 }
 
+// An archive whose 65,534 directory records all name one 300 KB manifest:
+// the work it costs is bounded, whatever its records ask for.
+async function recordsStep() {
+  const sink = fork(path.join(__dirname, 'sink.js'), [], { stdio: ['ignore', 'ignore', 'inherit', 'ipc'] });
+  const sinkPort = await new Promise((r) => sink.once('message', r));
+  const sinkSrv = { port: sinkPort, key: '', origin: '', child: sink };
+  const { repeatedRecords, formParts, filePart, contentType } = require('../tests/blackbox/zipfile');
+  const type = { 'Content-Type': contentType };
+  const temp = h.tempDir('burrow-bench-tmp-');
+  const form = path.join(temp, 'records.form');
+  fs.writeFileSync(form, formParts([filePart(repeatedRecords(65534, '{"pad":"' + 'x'.repeat(300000) + '"}'))]));
+  try {
+    await server(async (srv) => {
+      const zr = await measure(srv, async () => (await post(srv, '/zip', { file: form }, type)).ms,
+        async () => (await post(sinkSrv, '/', { file: form }, type)).ms);
+      row('/zip, 65,534 records of one manifest', zr.ms, zr.base, zr.peak, '3.9 MB; baseline: the same bytes to a loopback sink');
+    });
+  } finally {
+    sink.kill();
+    fs.rmSync(temp, { recursive: true, force: true });
+  }
+}
+
 // The archive of 5,000 files and 200 MB the install is measured on: text
 // that deflates well and sprite-like bytes that don't, as mods hold them.
 function installArchive(folder) {
@@ -201,7 +234,7 @@ async function installStep(d) {
   const mods = path.join(game, 'Mods');
   fs.mkdirSync(path.join(mods, 'Other'), { recursive: true });
   fs.writeFileSync(path.join(mods, 'Other', 'manifest.json'), JSON.stringify({ UniqueID: 'other', Version: '1' }));
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const temp = h.tempDir('burrow-bench-tmp-');
   const form = path.join(temp, '..', path.basename(temp) + '-form');
   const pieces = [Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="path"\r\n\r\n${h.toProgramPath(mods)}\r\n`),
@@ -234,7 +267,7 @@ async function installStep(d) {
       row('/install, 5,000 files, 200 MB', r.ms, r.base, r.peak,
         `${files} files written; baseline: unzip -q of the same archive into the same Mods folder; ` +
         `the upload's spooling to a temporary file by itself: ${write.toFixed(0)} ms`);
-    }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) }, true);
+    }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
   } finally {
     fs.rmSync(game, { recursive: true, force: true });
     fs.rmSync(temp, { recursive: true, force: true });
@@ -256,7 +289,7 @@ async function applyStep() {
     fs.mkdirSync(dir, { recursive: true });
     fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ Name: name(i), UniqueID: `bench.${i}`, Version: '1.0.0' }));
   }
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const range = (a, b) => Array.from({ length: b - a }, (_, k) => name(a + k));
   // From set X (0-1499 on) to set Y (500-1999 on) and back, by turns.
   const toY = { off: range(0, 500), on: range(1500, 2000) };
@@ -294,7 +327,7 @@ async function applyStep() {
       toggled = fs.existsSync(path.join(mods, name(0)));
       row('/apply, 2,000 mods, 1,000 switched', r.ms / 2, r.base / 2, r.peak,
         `per switch; baseline: the same checks and renames by a script in the benchmark's process${toggled ? '' : ' (FAILED to restore)'}`);
-    }, {}, true);
+    });
   } finally {
     fs.rmSync(game, { recursive: true, force: true });
   }
@@ -306,7 +339,7 @@ async function page(d) {
   // mods happens under measurement.
   const t = await open({ state: { path: h.toProgramPath('/nowhere/Mods'), log: h.toProgramPath(d.logs['SMAPI-20MB.txt']) },
     env: { HOME: h.tempDir('burrow-bench-home-') } });
-  const pid = t.srv.child.pid;
+  const pid = t.srv.pid;
   try {
     // Both fields set here too: Wine may hide the state file behind its own LOCALAPPDATA.
     await t.page.$eval('#p', (e, v) => { e.value = v; }, h.toProgramPath(d.mods));
@@ -399,14 +432,17 @@ async function page(d) {
 
 (async () => {
   const t0 = Date.now();
-  const d = ensure(dataFolder);
-  console.log(`data: ${d.folder} (${d.files} files, ${d.modCount} mods, ready in ${((Date.now() - t0) / 1000).toFixed(1)} s); ` +
+  // The calls, records and apply steps need no game folder.
+  const d = ['scan', 'preview', 'zip', 'install', 'page'].some((s) => only.has(s)) ? ensure(dataFolder) : null;
+  console.log(`data: ${d ? `${d.folder} (${d.files} files, ${d.modCount} mods, ready in ${((Date.now() - t0) / 1000).toFixed(1)} s)` : 'none'}; ` +
     `program: ${h.bin}; ${runs} runs per figure, median, warm cache`);
   console.log(`${'step'.padEnd(34)}${'burrow'.padStart(11)}${'baseline'.padStart(12)}${'ratio'.padStart(8)}${'peak RSS'.padStart(12)}`);
   await server(async (srv) => {
-    const idle = memory(srv.child.pid);
+    const idle = memory(srv.pid);
     console.log(`server idle: ${idle ? idle.rss.toFixed(1) + ' MiB resident' : 'memory not readable here'}`);
   });
+  if (only.has('calls')) await callsStep();
+  if (only.has('records')) await recordsStep();
   if (only.has('scan')) {
     await scanStep(d, 'no log', null);
     for (const [name, log] of Object.entries(d.logs)) await scanStep(d, `log ${name.replace(/^SMAPI-|\.txt$/g, '')}`, log);

@@ -2,6 +2,7 @@
 // game folders built in temporary folders, and the real server with the page
 // open in headless Chromium.
 'use strict';
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
@@ -23,7 +24,7 @@ function scriptInNode() {
   const element = () => ({ value: '', innerHTML: '', textContent: '', hidden: false, setAttribute() {}, addEventListener() {}, querySelectorAll: () => [] });
   const elements = new Map();
   const ctx = {
-    document: { getElementById: (id) => elements.get(id) || (elements.set(id, element()), elements.get(id)), querySelectorAll: () => [] },
+    document: { getElementById: (id) => elements.get(id) || (elements.set(id, element()), elements.get(id)), querySelectorAll: () => [], addEventListener() {} },
     location: { pathname: '/KEY' },
     fetch: () => new Promise(() => {}),
     addEventListener() {},
@@ -76,11 +77,16 @@ async function closeBrowser() {
 
 // Starts the server and opens the page. opts: env (extra environment),
 // state (a state document written before start, text or object), width,
-// wrap (a command line that runs the program, e.g. in a namespace),
+// wrap (a command line that runs the program, e.g. in a namespace), stateFiles
+// (more files for the state folder, name to text),
 // wait (false to return before the first scan has been drawn).
 async function open(opts = {}) {
   const local = harness.tempDir('burrow-local-');
   const appData = harness.tempDir('burrow-appdata-');
+  for (const [name, text] of Object.entries(opts.stateFiles || {})) {
+    fs.mkdirSync(path.join(local, 'WillowBurrow'), { recursive: true });
+    fs.writeFileSync(path.join(local, 'WillowBurrow', name), text);
+  }
   if (opts.state !== undefined) {
     fs.mkdirSync(path.join(local, 'WillowBurrow'), { recursive: true });
     const text = typeof opts.state === 'string' ? opts.state : JSON.stringify(opts.state);
@@ -119,4 +125,15 @@ async function settled(page) {
   await page.waitForLoadState('networkidle');
 }
 
-module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, harness, root };
+// Polls fn until it answers something true; fails after ms.
+async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) assert.fail('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, until, harness, root };
