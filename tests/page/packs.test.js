@@ -49,12 +49,15 @@ test('pack folders: a linked set across a pack inside a pack switches off and on
     assert.deepEqual(toggles[0].dirs, ['Core', 'Trio/Code', 'Trio/Deep/Art']);
     assert.equal(dialogs[0], '将停用3 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\nCode\nArt');
     await until('the redraw', async () => (await page.locator('#list article.dim').count()) === 4);
+    // The switch has ended once its result is told.
+    await page.locator('#notices [role=status]', { hasText: '已停用 3 项' }).waitFor();
 
     // Switching the deepest one on brings what it needs back with it.
     await row(page, 'Art').locator('.sw').click();
     await until('the renames back', () => JSON.stringify(folders(g.mods)) === JSON.stringify(start));
     assert.deepEqual(toggles[1], { path: g.mods, dirs: ['Trio/Deep/Art', 'Trio/Code', 'Core'], on: true });
     await until('the redraw', async () => (await page.locator('#list article.dim').count()) === 1);
+    await page.locator('#notices [role=status]', { hasText: '已启用 3 项' }).waitFor();
 
     // Below a pack switched off as a whole: the switch says so, and nothing
     // is asked of the server.
@@ -66,7 +69,7 @@ test('pack folders: a linked set across a pack inside a pack switches off and on
     assert.deepEqual(folders(g.mods), start);
     // Its panel finds its pictures under the name on disk.
     await row(page, 'Old').click();
-    assert.equal(await page.locator('#peek #shot').innerText(), '已关闭\n.burrow-off-Hand/Old');
+    await until('the preview answer', async () => (await page.locator('#peek #shot').innerText()) === '已关闭\n.burrow-off-Hand/Old');
   } finally {
     await t.close();
   }
