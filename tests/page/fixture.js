@@ -75,13 +75,6 @@ async function closeBrowser() {
   browserPromise = null;
 }
 
-// Every server runs in a process namespace of its own, so that it sees only
-// the processes started with it: a fake running game of any other test on
-// this machine would refuse its switches and installs.
-const ownProcesses = process.platform === 'linux'
-  ? ['unshare', ...(process.getuid() === 0 ? [] : ['--user', '--map-root-user']), '--pid', '--fork', '--kill-child', '--mount-proc']
-  : [];
-
 // Starts the server and opens the page. opts: env (extra environment),
 // state (a state document written before start, text or object), width,
 // wrap (a command line that runs the program, e.g. in a namespace), stateFiles
@@ -100,7 +93,7 @@ async function open(opts = {}) {
     fs.writeFileSync(path.join(local, 'WillowBurrow', 'burrow.json'), text);
   }
   const srv = await harness.start({ LOCALAPPDATA: harness.toProgramPath(local), APPDATA: harness.toProgramPath(appData), ...(opts.env || {}) },
-    { wrap: opts.wrap || ownProcesses });
+    opts.wrap ? { wrap: opts.wrap } : {});
   const b = await browser();
   const context = await b.newContext({ viewport: { width: opts.width || 1200, height: opts.height || 800 } });
   const page = await context.newPage();
@@ -143,4 +136,4 @@ async function until(what, fn, ms = 10000) {
   }
 }
 
-module.exports = { ownProcesses, pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, until, harness, root };
+module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, until, harness, root };

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { makeGame, open, closeBrowser, until, ownProcesses, harness } = require('./fixture.js');
+const { makeGame, open, closeBrowser, until, harness } = require('./fixture.js');
 const { png: makePng } = require('../png.js');
 
 const { tempDir } = harness;
@@ -190,7 +190,7 @@ test('switching: with the game running the error is shown and nothing renamed', 
   fs.chmodSync(bin, 0o755);
   // The game runs beside the server in a process namespace of their own:
   // servers of other tests running meanwhile must not see it.
-  const wrap = [...ownProcesses, 'sh', '-c', `"${bin}" 120 & exec "$0"`];
+  const wrap = [...harness.isolation, 'sh', '-c', `"${bin}" 120 & exec "$0"`];
   const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone') });
   const { page, dialogs } = await openPage(t, modsDir, { wrap });
   let scans = 0;
