@@ -352,7 +352,7 @@ async function page(d) {
         const marks = {};
         const realApi = api;
         const realRender = render;
-        const realAnalyze = analyze;
+        const realAnalyze = analyzeFolder;
         // Tasks over 50 ms, from the scan answer until the whole list is in.
         const longTasks = [];
         const watch = new PerformanceObserver((l) => { for (const e of l.getEntries()) longTasks.push(e); });
@@ -363,7 +363,8 @@ async function page(d) {
           marks.answer = performance.now();
           return a;
         };
-        window.analyze = (d) => {
+        // The folder's records first; the log's part follows the first paint.
+        window.analyzeFolder = (d) => {
           realAnalyze(d);
           marks.analyzed = performance.now();
         };
@@ -371,15 +372,17 @@ async function page(d) {
         const done = new Promise((r) => { painted = r; });
         window.render = () => {
           realRender();
+          if (marks.drawn) return;
           marks.drawn = performance.now();
           marks.firstRows = document.querySelectorAll('#list article').length;
           frame().then(() => { marks.painted = performance.now(); painted(); });
         };
-        scan();
+        const scanned = scan();
         await done;
         window.api = realApi;
         window.render = realRender;
-        window.analyze = realAnalyze;
+        window.analyzeFolder = realAnalyze;
+        await scanned;
         while (document.querySelectorAll('#list article').length < lastDrawing.shown.length) await frame();
         marks.all = performance.now();
         await frame();
@@ -417,10 +420,10 @@ async function page(d) {
     if (first.rows < d.modCount - 10 || !first.logRead) throw new Error(`the page drew ${first.rows} rows, log read: ${first.logRead}`);
     const med = (xs, k) => median(xs.map((x) => x[k]));
     const later = drawings.slice(1);
-    row('page: analysis of the scan answer', first.analysis, undefined, undefined, `later drawings ${med(later, 'analysis').toFixed(0)} ms`);
+    row('page: analysis of the folder', first.analysis, undefined, undefined, `later drawings ${med(later, 'analysis').toFixed(0)} ms`);
     row('page: first drawing, script', first.script, undefined, m && m.hwm, `${first.firstRows} of ${first.rows} rows; later drawings ${med(later, 'script').toFixed(0)} ms`);
     row('page: first drawing, painted', first.painted, undefined, undefined, `later drawings ${med(later, 'painted').toFixed(0)} ms`);
-    row('page: whole list drawn', first.all, undefined, undefined, `later drawings ${med(later, 'all').toFixed(0)} ms`);
+    row('page: log read, whole list drawn', first.all, undefined, undefined, `later drawings ${med(later, 'all').toFixed(0)} ms`);
     row('page: longest task after it', Math.max(...drawings.map((x) => x.longestLater)), undefined, undefined, 'over all drawings; 0: none over 50 ms');
     row('page: search keystroke, script', med(keys, 'script'), undefined, undefined, `${keys[0].rows} rows shown`);
     row('page: search keystroke, painted', med(keys, 'painted'));
