@@ -17,10 +17,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-120}
 OUT=${OUT:-$root/build-fuzz}
 CXX=${CXX:-clang++}
-targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path"}
+targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path entry_name"}
 san="address,undefined"
 cflags="-std=c++20 -g -O1 -fno-sanitize-recover=undefined -I$root/src"
-lib="zip_reader multipart inspect paths encode json_check members gate toggle mods_path
+lib="zip_reader multipart inspect paths encode json_check members gate toggle mods_path entry_name journal tree
      platform/spool_posix platform/system_posix platform/files_posix platform/process_posix
      platform/path_native_posix platform/folders_posix platform/game_posix"
 mkdir -p "$OUT/obj/platform" "$OUT/crashes" "$OUT/logs" "$OUT/corpus"

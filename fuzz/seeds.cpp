@@ -52,5 +52,7 @@ int main(int argc, char** argv) {
   putAll("encode", bodies);
   putAll("target_path", {"/abcdefghijklmnopqrstuvwxyz", "/abcdefghijklmnopqrstuvwxyz/LXGW%20WenKai.ttf?v=1",
                          "/%E5%A2%93%2f%2F", "/a%4", "/%zz", "/?%", "%00%ff%FF"});
+  putAll("entry_name", {"Mod/manifest.json", "Mod\\assets\\a.png", "Mod/", "../x", "C:/x", "Mod//x", "Mod/CON.txt",
+                        "Mod/a.", "\xe6\x9f\xb3/a", "Mod/COM1", "/abs"});
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "http_server.h"
+#include "journal.h"
 #include "paths.h"
 #include "platform/platform.h"
 
@@ -42,6 +43,8 @@ int main() {
   std::string folder = stateFolder();
   platform::makeFolders(folder);
   ctx.statePath = native::join({folder, "burrow.json"});
+  // Before the first request: the page must find the Mods folder as it was.
+  recoverChanges(journalPath(ctx));
 
   std::string url = ctx.baseUrl + "/" + ctx.key;
   platform::printLine(url);

@@ -141,6 +141,43 @@ TEST_F(ModsRules, Valid) {
     EXPECT_FALSE(valid(mods, bad)) << bad;
 }
 
+// The system ends a path at a NUL, so "A\0" named A and "\0" the Mods
+// folder itself, and the preview's walk went round for ever; "/" named the
+// Mods folder too.
+TEST_F(ModsRules, ANulByteOrAnEmptyPartNamesNoFolder) {
+  folder("Mods/A/sub");
+  const std::string mods = at("Mods");
+  for (const std::string bad : {std::string("\0", 1), std::string("\0..", 3), std::string("A\0", 2),
+                                std::string("A/\0", 3), std::string("/"), std::string("//"), std::string("/A"),
+                                std::string("A/"), std::string("A//sub")})
+    EXPECT_FALSE(valid(mods, bad)) << bad;
+  file("game/StardewModdingAPI", "");
+  folder("game/Mods");
+  EXPECT_FALSE(installed(at("game/Mods") + std::string("\0/../../game/Mods", 17)));
+}
+
+TEST_F(ModsRules, NamesOfModFoldersInsidePackFolders) {
+  folder("Mods/Pack/Mod");
+  folder("Mods/Pack/Inner/Deep");
+  folder("Mods/.burrow-off-Off/Mod");
+  folder("Mods/Pack/.hidden/Mod");
+  file("Mods/Pack/afile");
+  file("Mods/afile/x");
+  fs::create_directory_symlink(at("Mods/Pack"), at("Mods/Linked"));
+  const std::string mods = at("Mods");
+  for (const char* good : {"Pack/Mod", "Pack/Free", "Pack/Inner/Deep", "Pack/Inner/Free"})
+    EXPECT_TRUE(valid(mods, good)) << good;
+  for (const char* bad : {"Pack/afile", "Pack/.burrow-off-Mod", "Missing/Mod", "Linked/Mod", ".burrow-off-Off/Mod",
+                          "Pack/.hidden/Mod", "Pack/../Pack/Mod", "Pack/./Mod", "Pack/afile/x"})
+    EXPECT_FALSE(valid(mods, bad)) << bad;
+
+  EXPECT_EQ(switchedOff("Mod"), ".burrow-off-Mod");
+  EXPECT_EQ(switchedOff("Pack/Inner/Mod"), "Pack/Inner/.burrow-off-Mod");
+  EXPECT_EQ(switchedOn("Pack/.burrow-off-Mod"), "Pack/Mod");
+  EXPECT_EQ(switchedOn(".burrow-off-Pack/Mod"), ".burrow-off-Pack/Mod") << "only the last part";
+  EXPECT_EQ(switchedOn(".burrow-off-"), "");
+}
+
 TEST_F(ModsRules, DetectTriesSteamFoldersInOrderAndRemembersNothing) {
   const std::string tail = "steamapps/common/Stardew Valley/Mods";
   for (const char* steam : {".local/share/Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"}) {

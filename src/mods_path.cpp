@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "paths.h"
 #include "platform/platform.h"
@@ -11,6 +12,47 @@ const char kOffPrefix[] = ".burrow-off-";
 
 bool hasOffPrefix(const std::string& name) {
   return name.compare(0, std::strlen(kOffPrefix), kOffPrefix) == 0;
+}
+
+namespace {
+
+// Where the last part of a name begins.
+std::size_t lastPart(const std::string& name) {
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (native::separates(name[i - 1])) return i;
+  }
+  return 0;
+}
+
+std::vector<std::string> partsOf(const std::string& name) {
+  std::vector<std::string> parts(1);
+  for (char c : name) {
+    if (native::separates(c)) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+// The name rule's textual steps for one part.
+bool plainPart(const std::string& part) {
+  return !part.empty() && part.front() != '.' && part == native::base(part);
+}
+
+}  // namespace
+
+std::string switchedOff(const std::string& name) {
+  std::string out = name;
+  out.insert(lastPart(name), kOffPrefix);
+  return out;
+}
+
+std::string switchedOn(const std::string& name) {
+  const std::size_t at = lastPart(name);
+  if (name.compare(at, std::strlen(kOffPrefix), kOffPrefix) != 0) return name;
+  return name.substr(0, at) + name.substr(at + std::strlen(kOffPrefix));
 }
 
 std::string detect(Context& ctx) {
@@ -25,7 +67,7 @@ std::string detect(Context& ctx) {
 }
 
 bool installed(const std::string& path) {
-  if (!native::absolute(path)) return false;
+  if (path.find('\0') != std::string::npos || !native::absolute(path)) return false;
   if (!equalFold(native::base(path), "Mods")) return false;
   platform::Status own = platform::ownStatus(path);
   if (own.err || !(own.kind & platform::kFolder)) return false;
@@ -38,9 +80,19 @@ bool installed(const std::string& path) {
 }
 
 bool valid(const std::string& mods, const std::string& name) {
-  if (name.empty() || name.front() == '.') return false;
-  if (name != native::base(name)) return false;
-  platform::Status st = platform::ownStatus(native::join({mods, name}));
+  // A NUL would end the path early at the system and name another folder.
+  if (name.find('\0') != std::string::npos) return false;
+  const std::vector<std::string> parts = partsOf(name);
+  for (const std::string& part : parts) {
+    if (!plainPart(part)) return false;
+  }
+  std::string folder = mods;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    folder = native::join({folder, parts[i]});
+    platform::Status st = platform::ownStatus(folder);
+    if (st.err || !(st.kind & platform::kFolder)) return false;
+  }
+  platform::Status st = platform::ownStatus(native::join({folder, parts.back()}));
   if (st.err) return st.err.notExist;
   return (st.kind & platform::kFolder) != 0;
 }

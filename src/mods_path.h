@@ -12,10 +12,16 @@ std::string detect(Context& ctx);
 // An absolute path named Mods (any case), a real folder, beside SMAPI's
 // launcher.
 bool installed(const std::string& path);
-// Whether name may be a mod folder name directly inside mods.
+// Whether name may stand for a mod folder below mods: its parts, split by
+// "/" (and "\" on Windows), each non-empty and not hidden; every part but the
+// last a real folder; the last one free or a real folder.
 bool valid(const std::string& mods, const std::string& name);
 // Makes path the current Mods path, under the path lock for writing.
 void storeModsPath(Context& ctx, const std::string& path);
 
 extern const char kOffPrefix[];  // ".burrow-off-"
 bool hasOffPrefix(const std::string& name);
+// The off-prefix goes on, or comes off, the last part of a name only:
+// Pack/Mod <-> Pack/.burrow-off-Mod.
+std::string switchedOff(const std::string& name);
+std::string switchedOn(const std::string& name);

@@ -259,15 +259,22 @@ std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& b
     std::optional<std::string> disposition = readHeaders(in);
     if (!disposition) return std::nullopt;
     Sink sink;
-    if (!found) {
-      HeaderValue v = parseValue(*disposition);
-      const std::string* name = v.param("name");
-      const std::string* file = v.param("filename");
-      if (!file) file = v.param("filename*");
-      if (name && *name == field && file && !file->empty()) {
-        found = true;
-        sink = [&keep](const char* p, std::size_t n) { return keep.add(p, n); };
-      }
+    HeaderValue v = parseValue(*disposition);
+    const std::string* name = v.param("name");
+    const std::string* file = v.param("filename");
+    if (!file) file = v.param("filename*");
+    if (!found && name && *name == field && file && !file->empty()) {
+      found = true;
+      part.filename = *file;
+      sink = [&keep](const char* p, std::size_t n) { return keep.add(p, n); };
+    } else if (name && !file && !part.fields.count(*name)) {
+      // Text fields are small; one past the cap makes the form unreadable.
+      std::string& text = part.fields[*name];
+      sink = [&text](const char* p, std::size_t n) {
+        if (text.size() + n > kFieldLimit) return false;
+        text.append(p, n);
+        return true;
+      };
     }
     d = scanTo(in, dl, sink);
   }

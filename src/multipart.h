@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 namespace multipart {
 
 constexpr std::uint64_t kMemoryLimit = 33554432;
+constexpr std::size_t kFieldLimit = 4194304;
 
 // The content of one file part. The temporary file, if any, goes away with
 // the object.
@@ -23,6 +25,9 @@ struct FilePart {
   std::string memory;
   std::unique_ptr<platform::SpoolFile> spool;
   std::uint64_t size = 0;
+  std::string filename;  // as the form gave it
+  // The form's text parts (no filename), each by its first occurrence.
+  std::map<std::string, std::string> fields;
 
   // As zip::ReadAt: the count read, short only at the end, or -1.
   long long readAt(std::uint64_t offset, void* out, std::size_t n) const;

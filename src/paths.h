@@ -31,6 +31,8 @@ std::string relative(std::string_view root, std::string_view p);
 }  // namespace posixpath
 
 namespace native {
+// Whether c separates path elements: '/', and '\' too on Windows.
+bool separates(char c);
 bool absolute(std::string_view p);
 std::string clean(std::string_view p);
 std::string join(const std::vector<std::string>& parts);
@@ -43,5 +45,8 @@ std::string relative(std::string_view root, std::string_view p);
 
 // Equal under simple Unicode case folding (Mods, MODS, mods).
 bool equalFold(std::string_view a, std::string_view b);
+// The text under simple Unicode case folding: equalFold(a, b) exactly when
+// foldCase(a) == foldCase(b).
+std::string foldCase(std::string_view s);
 // ASCII lower-casing, enough for the fixed suffix tests (".txt", ".png").
 std::string lowerAscii(std::string_view s);

@@ -1,6 +1,5 @@
 #include "preview.h"
 
-#include <cstring>
 #include <deque>
 
 #include "base64.h"
@@ -22,8 +21,7 @@ constexpr std::size_t kMostPictures = 5;
 nlohmann::json preview(Context& ctx, const std::string& name) {
   const std::string mods = detect(ctx);
   if (!installed(mods)) return nlohmann::json::object();
-  const std::string plain = hasOffPrefix(name) ? name.substr(std::strlen(kOffPrefix)) : name;
-  if (!valid(mods, plain)) return nlohmann::json::object();
+  if (!valid(mods, switchedOn(name))) return nlohmann::json::object();
   const std::string folder = native::join({mods, name});
   platform::Status st = platform::ownStatus(folder);
   if (st.err || !(st.kind & platform::kFolder)) return nlohmann::json::object();

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "apply.h"
+#include "backups.h"
 #include "gate.h"
 #include "inspect.h"
+#include "install.h"
 #include "preview.h"
 #include "scan.h"
 #include "state.h"
 #include "toggle.h"
+#include "undo.h"
 
 namespace {
 
@@ -20,6 +24,12 @@ constexpr Endpoint kEndpoints[] = {
     kLoadEndpoint,     // state.h
     kSaveEndpoint,     // state.h
     kExitEndpoint,     // state.h
+    kInstallEndpoint,  // install.h
+    kRestoreEndpoint,  // install.h
+    kBackupsEndpoint,  // backups.h
+    kUndoEndpoint,     // undo.h
+    kLastEndpoint,     // undo.h
+    kApplyEndpoint,    // apply.h
 };
 
 const Endpoint* endpointAt(std::string_view path) {

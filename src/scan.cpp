@@ -1,5 +1,6 @@
 #include "scan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "encode.h"
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr std::uint64_t kLogLimit = 67108864;
+// SMAPI copies its log to this file beside it when the game crashes; a copy
+// larger than this is not read.
+constexpr std::uint64_t kCrashLimit = 16777216;
+const char kCrashName[] = "SMAPI-crash.txt";
 
 const char kNotInstalled[] = "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。";
 const char kNotFullPath[] = "请填写 Mods 文件夹完整路径";
@@ -38,21 +43,57 @@ std::string stampOf(std::int64_t mtime) {
 struct Log {
   std::string text;
   std::string stamp;
+  bool crashed = false;
+  std::string crash;
+  std::string crashStamp;
 };
 
+// The crash file beside a log that was read: a regular file itself, links
+// not followed. Its text stays empty when it is too large.
+void readCrash(const std::string& logPath, Log& log) {
+  const std::string path = native::join({native::parent(logPath), kCrashName});
+  platform::Status st = platform::ownStatus(path);
+  if (st.err || st.kind != 0) return;
+  log.crashed = true;
+  log.crashStamp = stampOf(st.mtime);
+  if (st.size > kCrashLimit) return;
+  std::string bytes = std::move(platform::readFile(path).bytes);
+  // It may have grown since its status was taken.
+  if (bytes.size() <= kCrashLimit) log.crash = std::move(bytes);
+}
+
 Log readLog(const std::string& path) {
+  // A NUL would end the path early at the system: "x\0.txt" names "x".
+  if (path.find('\0') != std::string::npos) return {"", kNoLog};
   if (!lowerAscii(path).ends_with(".txt")) return {"", kNoLog};
   platform::Status st = platform::targetStatus(path);
   if (st.err || st.kind != 0) return {"", kNoLog};
   if (st.size > kLogLimit) return {"", kLogTooBig};
   // A failed read still gives what was read before it.
-  return {std::move(platform::readFile(path).bytes), stampOf(st.mtime)};
+  Log log{std::move(platform::readFile(path).bytes), stampOf(st.mtime)};
+  readCrash(path, log);
+  return log;
 }
 
 struct Found {
   nlohmann::json mods = nlohmann::json::object();
   nlohmann::json issues = nlohmann::json::array();
 };
+
+bool isManifest(const std::string& name, unsigned kind) {
+  return !(kind & platform::kFolder) && equalFold(name, "manifest.json");
+}
+
+// SMAPI loads a folder that holds a manifest as one mod and looks no further
+// down, so templates and old copies inside a mod's folder are no mods.
+void keepOnlyManifests(const std::string& mods, const std::string& folder,
+                       std::vector<platform::Entry>& entries) {
+  if (folder == mods) return;
+  auto manifest = [](const platform::Entry& e) { return isManifest(e.name, e.kind); };
+  if (std::any_of(entries.begin(), entries.end(), manifest)) {
+    std::erase_if(entries, [&](const platform::Entry& e) { return !manifest(e); });
+  }
+}
 
 Visit visitForScan(const std::string& mods, Found& found, const std::string& path,
                    const std::string& name, unsigned kind, const platform::Error* failure) {
@@ -66,7 +107,7 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   }
   const bool folder = (kind & platform::kFolder) != 0;
   if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
-  if (!folder && equalFold(name, "manifest.json")) {
+  if (isManifest(name, kind)) {
     const std::string key = native::relative(mods, native::parent(path));
     found.mods[key] = std::move(platform::readFile(path).bytes);
   }
@@ -82,9 +123,12 @@ nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
     return errorAnswer(kNotFullPath);
   }
   Found found;
-  walk(mods, [&](const std::string& path, const std::string& name, unsigned kind,
-                 const platform::Error* failure) {
+  auto visit = [&](const std::string& path, const std::string& name, unsigned kind,
+                   const platform::Error* failure) {
     return visitForScan(mods, found, path, name, kind, failure);
+  };
+  walk(mods, visit, [&](const std::string& folder, std::vector<platform::Entry>& entries) {
+    keepOnlyManifests(mods, folder, entries);
   });
   if (found.mods.empty()) return errorAnswer(kNoManifest);
   Log l = readLog(log);
@@ -94,6 +138,10 @@ nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   answer["stamp"] = std::move(l.stamp);
   answer["mods"] = std::move(found.mods);
   answer["issues"] = std::move(found.issues);
+  if (l.crashed) {
+    answer["crash"] = std::move(l.crash);
+    answer["crashstamp"] = std::move(l.crashStamp);
+  }
   return answer;
 }
 

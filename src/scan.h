@@ -1,5 +1,6 @@
-// "/scan": every manifest text under the Mods folder, the walk's problems and
-// SMAPI's log with its time stamp.
+// "/scan": every manifest text under the Mods folder, the walk's problems,
+// SMAPI's log with its time stamp and, when SMAPI left one beside the log,
+// its crash file with its time stamp ("crash", "crashstamp").
 #pragma once
 
 #include <nlohmann/json.hpp>

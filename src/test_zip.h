@@ -16,6 +16,8 @@ struct Member {
   int method = 8;               // 0 stored, 8 deflated, anything else as given
   std::uint16_t flags = 0;
   std::int64_t sizeDelta = 0;   // added to the recorded uncompressed size
+  std::uint16_t madeBy = 45;    // version made by; 0x0300 | v names Unix
+  std::uint32_t external = 0;   // external attributes (a Unix mode in the high half)
   std::size_t dataOffset = 0;   // filled in: where the stored bytes begin
   std::size_t storedSize = 0;   // filled in
 };
@@ -85,7 +87,7 @@ inline std::string build(std::vector<Member>& members, const Options& opt = {}) 
       put64(extra, offset);
     }
     dir += "PK\x01\x02";
-    put16(dir, 45);
+    put16(dir, m.madeBy);
     put16(dir, 45);
     put16(dir, m.flags);
     put16(dir, static_cast<std::uint32_t>(m.method));
@@ -98,7 +100,7 @@ inline std::string build(std::vector<Member>& members, const Options& opt = {}) 
     put16(dir, 0);
     put16(dir, 0);
     put16(dir, 0);
-    put32(dir, 0);
+    put32(dir, m.external);
     put32(dir, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(offset));
     dir += m.name;
     dir += extra;

@@ -5,14 +5,16 @@
 #include <utility>
 
 #include "encode.h"
+#include "journal.h"
 #include "members.h"
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/platform.h"
 
+const char kPathChanged[] = "路径已变动，请重新扫描";
+
 namespace {
 
-const char kPathChanged[] = "路径已变动，请重新扫描";
 const char kCheckFailed[] = "无法检查游戏进程，暂未切换";
 const char kGameRunning[] = "请先退出星露谷，再切换模组。";
 const char kNotModFolder[] = "只支持独立模组目录";
@@ -39,6 +41,21 @@ bool hasManifest(const std::string& folder) {
 
 }  // namespace
 
+bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out) {
+  if (!v.is_array()) return false;
+  out.clear();
+  for (const auto& d : v) {
+    if (d.is_null()) {
+      out.emplace_back();
+    } else if (d.is_string()) {
+      out.push_back(d.get<std::string>());
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<ToggleRequest> decodeToggle(std::string_view body) {
   Members m = membersOf(body);
   ToggleRequest r;
@@ -50,17 +67,7 @@ std::optional<ToggleRequest> decodeToggle(std::string_view body) {
       if (!v.is_string()) return std::nullopt;
       r.path = v.get<std::string>();
     } else if (equalFold(k, "dirs")) {
-      if (!v.is_array()) return std::nullopt;
-      r.dirs.clear();
-      for (const auto& d : v) {
-        if (d.is_null()) {
-          r.dirs.emplace_back();
-        } else if (d.is_string()) {
-          r.dirs.push_back(d.get<std::string>());
-        } else {
-          return std::nullopt;
-        }
-      }
+      if (!decodeNames(v, r.dirs)) return std::nullopt;
     } else if (equalFold(k, "on")) {
       if (!v.is_boolean()) return std::nullopt;
       r.on = v.get<bool>();
@@ -69,14 +76,12 @@ std::optional<ToggleRequest> decodeToggle(std::string_view body) {
   return r;
 }
 
-std::string moveMods(Context& ctx, const std::string& mods, const std::vector<std::string>& dirs,
-                     bool on) {
-  std::lock_guard lock(ctx.switchLock);
-  std::vector<std::pair<std::string, std::string>> moves;
+std::string planMoves(const std::string& mods, const std::vector<std::string>& dirs, bool on,
+                      std::vector<std::pair<std::string, std::string>>& moves) {
   for (const std::string& name : dirs) {
     if (!valid(mods, name)) return kNotModFolder;
     std::string plain = native::join({mods, name});
-    std::string off = native::join({mods, kOffPrefix + name});
+    std::string off = native::join({mods, switchedOff(name)});
     std::string from = on ? off : plain;
     std::string to = on ? plain : off;
     platform::Status src = platform::ownStatus(from);
@@ -85,24 +90,38 @@ std::string moveMods(Context& ctx, const std::string& mods, const std::vector<st
     if (!(dst.err && dst.err.notExist)) return kTargetTaken;
     moves.emplace_back(std::move(from), std::move(to));
   }
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    platform::Error err = platform::moveFolder(moves[i].first, moves[i].second);
-    if (!err) continue;
-    // Put the batch back as it was; a failure here can't be helped.
-    for (std::size_t k = i; k-- > 0;) platform::moveFolder(moves[k].second, moves[k].first);
-    return "rename " + moves[i].first + " " + moves[i].second + ": " + err.message;
-  }
+  return "";
+}
+
+std::string moveMods(Context& ctx, const std::string& mods, const std::vector<std::string>& dirs,
+                     bool on) {
+  std::lock_guard lock(ctx.switchLock);
+  std::vector<std::pair<std::string, std::string>> moves;
+  if (std::string err = planMoves(mods, dirs, on, moves); !err.empty()) return err;
+  if (moves.empty()) return "";
+  Change change;
+  change.kind = "switch";
+  change.mods = mods;
+  change.time = stampNow().text;
+  for (auto& [from, to] : moves) change.moves.push_back({std::move(from), std::move(to)});
+  change.about = {{"dirs", dirs}, {"on", on}};
+  return commitChange(journalPath(ctx), change, changeRenamer());
+}
+
+std::string changeRefusal(Context& ctx, const std::string& path) {
+  if (!installed(path)) return kPathChanged;
+  // Byte for byte: the page must be looking at the very folder it scanned.
+  if (detect(ctx) != path) return kPathChanged;
+  std::optional<bool> running = gameRunning();
+  if (!running) return kCheckFailed;
+  if (*running) return kGameRunning;
   return "";
 }
 
 nlohmann::json toggle(Context& ctx, std::string_view body) {
   std::optional<ToggleRequest> req = decodeToggle(body);
-  if (!req || !installed(req->path)) return errorAnswer(kPathChanged);
-  // Byte for byte: the page must be looking at the very folder it scanned.
-  if (detect(ctx) != req->path) return errorAnswer(kPathChanged);
-  std::optional<bool> running = gameRunning();
-  if (!running) return errorAnswer(kCheckFailed);
-  if (*running) return errorAnswer(kGameRunning);
+  if (!req) return errorAnswer(kPathChanged);
+  if (std::string refusal = changeRefusal(ctx, req->path); !refusal.empty()) return errorAnswer(refusal);
   std::string err = moveMods(ctx, req->path, req->dirs, req->on);
   if (!err.empty()) return errorAnswer(err);
   return {{"ok", true}};

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -16,4 +17,8 @@ enum class Visit { Continue, Skip, Stop };
 using Visitor = std::function<Visit(const std::string& path, const std::string& name,
                                     unsigned kind, const platform::Error* failure)>;
 
-void walk(const std::string& start, const Visitor& visit);
+// Sees each folder's listing before its entries are visited and may drop
+// some of them.
+using Lister = std::function<void(const std::string& folder, std::vector<platform::Entry>& entries)>;
+
+void walk(const std::string& start, const Visitor& visit, const Lister& list = nullptr);

@@ -116,6 +116,8 @@ bool parseRecord(Cursor& c, Entry& e) {
   std::size_t extraLen = u16(h + 30);
   std::size_t commentLen = u16(h + 32);
   std::uint32_t offset = u32(h + 42);
+  e.madeBy = u16(h + 4);
+  e.external = u32(h + 38);
   e.compressedSize = comp;
   e.size = size;
   e.localOffset = offset;
@@ -274,6 +276,78 @@ std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSiz
     if (crc != e.crc) return std::nullopt;
   }
   return out;
+}
+
+bool isLink(const Entry& e) {
+  constexpr unsigned kUnix = 3;
+  return (e.madeBy >> 8) == kUnix && ((e.external >> 16) & 0170000) == 0120000;
+}
+
+std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e, const Sink& sink) {
+  if (e.flags & 1) return "encrypted";
+  if (e.method != 0 && e.method != 8) return "method";
+  unsigned char h[kLocalSize];
+  if (!fits(e.localOffset, kLocalSize, archiveSize) || !readFull(src, e.localOffset, h, sizeof h) ||
+      u32(h) != kLocalSig)
+    return "header";
+  std::uint64_t at = e.localOffset + kLocalSize + u16(h + 26) + u16(h + 28);
+  if (!fits(at, e.compressedSize, archiveSize)) return "header";
+
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<unsigned char> in(kPiece);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint64_t inLeft = e.compressedSize;
+  std::uint64_t produced = 0;
+  if (e.method == 0) {
+    if (e.compressedSize != e.size) return "size";
+    while (inLeft > 0) {
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, in.size()));
+      if (!readFull(src, at, in.data(), n)) return "damaged";
+      at += n;
+      inLeft -= n;
+      crc = crc32(crc, in.data(), static_cast<uInt>(n));
+      if (!sink(reinterpret_cast<const char*>(in.data()), n)) return "sink";
+    }
+    return crc == e.crc ? "" : "crc";
+  }
+
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return "damaged";
+  struct Done {
+    z_stream& zs;
+    ~Done() { inflateEnd(&zs); }
+  } done{zs};
+  std::vector<unsigned char> out(kPiece);
+  for (;;) {
+    if (zs.avail_in == 0 && inLeft > 0) {
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, in.size()));
+      if (!readFull(src, at, in.data(), n)) return "damaged";
+      at += n;
+      inLeft -= n;
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(n);
+    }
+    // One byte more room than the declared size leaves, so that a stream
+    // running past it is seen without ever handing the extra byte on.
+    std::uint64_t room = e.size - produced + 1;
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(room, out.size()));
+    uInt before = zs.avail_out;
+    int r = inflate(&zs, Z_NO_FLUSH);
+    std::size_t got = before - zs.avail_out;
+    if (produced + got > e.size) return "size";
+    produced += got;
+    crc = crc32(crc, out.data(), static_cast<uInt>(got));
+    if (got > 0 && !sink(reinterpret_cast<const char*>(out.data()), got)) return "sink";
+    if (r == Z_STREAM_END) break;
+    if (r == Z_BUF_ERROR) {
+      if (zs.avail_in == 0 && inLeft == 0) return "damaged";
+    } else if (r != Z_OK) {
+      return "damaged";
+    }
+  }
+  if (produced != e.size) return "size";
+  return crc == e.crc ? "" : "crc";
 }
 
 }  // namespace zip

@@ -31,7 +31,13 @@ struct Entry {
   std::uint64_t compressedSize = 0;
   std::uint64_t size = 0;
   std::uint64_t localOffset = 0;
+  std::uint16_t madeBy = 0;     // version made by: the high byte names the system
+  std::uint32_t external = 0;   // external attributes (Unix mode in the high half)
 };
+
+// Whether the record stands for a symbolic link (an archive made on Unix
+// with the link type in its mode).
+bool isLink(const Entry& e);
 
 // Finds the end records and checks that every directory record parses and
 // lies inside the archive. Nothing when the bytes are not a ZIP archive.
@@ -49,5 +55,12 @@ bool forEachEntry(const ReadAt& src, const Directory& dir,
 // method, encrypted, bad local header) or its data is damaged.
 std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSize,
                                      const Entry& entry, std::size_t limit);
+
+// Hands the entry's whole content, decompressed, to sink piece by piece.
+// Never more bytes than the record declares; the size and CRC-32 must match
+// at the end. Fails with a short reason: "method", "encrypted", "header",
+// "damaged", "size", "crc", or "sink" when the sink answered false.
+using Sink = std::function<bool(const char* data, std::size_t n)>;
+std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& entry, const Sink& sink);
 
 }  // namespace zip

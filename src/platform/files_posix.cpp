@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "paths.h"
@@ -97,6 +98,47 @@ Error makeFolders(const std::string& path) {
   }
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errorOf(errno);
   return {};
+}
+
+Error removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errorOf(errno);
+  return {};
+}
+
+NewFile::NewFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    err_ = errorOf(errno);
+    return;
+  }
+  handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+}
+
+NewFile::~NewFile() { close(); }
+
+bool NewFile::write(const void* data, std::size_t n) {
+  if (!handle_) return false;
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle_) - 1);
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      err_ = errorOf(w < 0 ? errno : ENOSPC);
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+Error NewFile::close() {
+  if (!handle_) return err_;
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle_) - 1);
+  handle_ = nullptr;
+  if (::close(fd) != 0 && !err_) err_ = errorOf(errno);
+  return err_;
 }
 
 }  // namespace platform

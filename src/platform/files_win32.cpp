@@ -102,4 +102,61 @@ Error makeFolders(const std::string& path) {
   return lastError();
 }
 
+// A read-only file is deleted too; a link to a folder and a junction are
+// folders to the file API and go with RemoveDirectoryW.
+Error removeFile(const std::string& path) {
+  auto fp = filePath(path);
+  if (!fp.ok) return win32::badPath();
+  DWORD attrs = GetFileAttributesW(fp.w.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    Error e = lastError();
+    return e.notExist ? Error{} : e;
+  }
+  if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(fp.w.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  bool done = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(fp.w.c_str()) : DeleteFileW(fp.w.c_str());
+  if (!done) return lastError();
+  return {};
+}
+
+NewFile::NewFile(const std::string& path) {
+  auto fp = filePath(path);
+  if (!fp.ok) {
+    err_ = win32::badPath();
+    return;
+  }
+  HANDLE h = CreateFileW(fp.w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    err_ = lastError();
+    return;
+  }
+  handle_ = h;
+}
+
+NewFile::~NewFile() { close(); }
+
+bool NewFile::write(const void* data, std::size_t n) {
+  if (!handle_) return false;
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    DWORD put = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+    if (!WriteFile(static_cast<HANDLE>(handle_), p, want, &put, nullptr) || put == 0) {
+      err_ = lastError();
+      return false;
+    }
+    p += put;
+    n -= put;
+  }
+  return true;
+}
+
+Error NewFile::close() {
+  if (!handle_) return err_;
+  HANDLE h = static_cast<HANDLE>(handle_);
+  handle_ = nullptr;
+  if (!CloseHandle(h) && !err_) err_ = lastError();
+  return err_;
+}
+
 }  // namespace platform

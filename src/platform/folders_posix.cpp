@@ -133,4 +133,9 @@ Error moveFolder(const std::string& from, const std::string& to) {
   return {};
 }
 
+Error removeFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return errorOf(errno);
+  return {};
+}
+
 }  // namespace platform

@@ -151,4 +151,14 @@ Error moveFolder(const std::string& from, const std::string& to) {
   return {};
 }
 
+Error removeFolder(const std::string& path) {
+  auto fp = filePath(path);
+  if (!fp.ok) return win32::badPath();
+  DWORD attrs = GetFileAttributesW(fp.w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(fp.w.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  if (!RemoveDirectoryW(fp.w.c_str())) return lastError();
+  return {};
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "paths.h"
 
 namespace native {
+bool separates(char c) { return c == '/'; }
 bool absolute(std::string_view p) { return posixpath::absolute(p); }
 std::string clean(std::string_view p) { return posixpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return posixpath::join(parts); }
@@ -11,3 +12,13 @@ std::string relative(std::string_view root, std::string_view p) {
   return posixpath::relative(root, p);
 }
 }  // namespace native
+
+#include "entry_name.h"
+
+NameRules nativeNameRules() {
+#if defined(__APPLE__)
+  return {false, true};  // APFS and HFS+ ignore case by default
+#else
+  return {false, false};
+#endif
+}

@@ -3,6 +3,7 @@
 
 namespace native {
 
+bool separates(char c) { return c == '\\' || c == '/'; }
 bool absolute(std::string_view p) { return winpath::absolute(p); }
 std::string clean(std::string_view p) { return winpath::clean(p); }
 std::string join(const std::vector<std::string>& parts) { return winpath::join(parts); }
@@ -11,3 +12,7 @@ std::string parent(std::string_view p) { return winpath::parent(p); }
 std::string relative(std::string_view root, std::string_view p) { return winpath::relative(root, p); }
 
 }  // namespace native
+
+#include "entry_name.h"
+
+NameRules nativeNameRules() { return {true, true}; }

@@ -66,6 +66,9 @@ Listing listFolder(const std::string& path);
 // Renames a folder; never replaces an existing entry at `to`.
 Error moveFolder(const std::string& from, const std::string& to);
 
+// Deletes an empty folder.
+Error removeFolder(const std::string& path);
+
 // files_*: whole files and the folders that hold them.
 
 // Whole-file read; on failure, bytes holds what was read before it.
@@ -86,6 +89,28 @@ Error replaceFile(const std::string& from, const std::string& to);
 
 // Creates a folder and its missing parents, permission 0700.
 Error makeFolders(const std::string& path);
+
+// Deletes a file or a link (one to a folder and a junction included, never
+// what it leads to); a missing entry is no failure.
+Error removeFile(const std::string& path);
+
+// A file that did not exist before, written piece by piece: unpacked
+// entries go to disk as they are inflated.
+class NewFile {
+ public:
+  explicit NewFile(const std::string& path);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  // The failure of the creation or of the last write.
+  const Error& error() const { return err_; }
+  bool write(const void* data, std::size_t n);
+  Error close();
+
+ private:
+  void* handle_ = nullptr;
+  Error err_;
+};
 
 // spool_*: large uploads kept outside memory.
 
@@ -156,7 +181,7 @@ Error secureRandom(unsigned char* out, std::size_t n);
 
 // Local wall-clock time of a moment.
 struct LocalTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 LocalTime localTime(std::int64_t seconds);
 

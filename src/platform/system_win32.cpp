@@ -62,6 +62,7 @@ LocalTime localTime(std::int64_t seconds) {
   t.day = local.wDay;
   t.hour = local.wHour;
   t.minute = local.wMinute;
+  t.second = local.wSecond;
   return t;
 }
 

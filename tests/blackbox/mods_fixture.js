@@ -3,7 +3,6 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
 const h = require('./harness');
 
 const sep = h.underWine ? '\\' : '/';
@@ -32,19 +31,18 @@ function put(base, rel, body) {
 function joined(base, ...parts) { return [base, ...parts].join(sep); }
 
 // The game process check as the tests want it. On Linux the running game
-// is a real process under SMAPI's name; under Wine, tasklist's stand-in.
-// state: 'idle', 'running' or 'broken'.
-function gameEnv(state, t) {
+// is a real process under SMAPI's name, started by startServer beside the
+// server in a process namespace of their own, so that servers of other
+// tests running at the same time don't see it; under Wine, tasklist's
+// stand-in. state: 'idle', 'running' or 'broken'.
+function gameEnv(state) {
   if (!h.underWine) {
-    if (state === 'running') {
-      const dir = h.tempDir('burrow-proc-');
-      const exe = path.join(dir, 'StardewModdingAPI');
-      fs.copyFileSync('/bin/sleep', exe);
-      fs.chmodSync(exe, 0o755);
-      const child = spawn(exe, ['60'], { stdio: 'ignore' });
-      t.after(() => child.kill('SIGKILL'));
-    }
-    return {};
+    if (state !== 'running') return {};
+    const dir = h.tempDir('burrow-proc-');
+    const exe = path.join(dir, 'StardewModdingAPI');
+    fs.copyFileSync('/bin/sleep', exe);
+    fs.chmodSync(exe, 0o755);
+    return { BURROW_FAKE_GAME: exe };
   }
   const sysRoot = h.tempDir('burrow-sysroot-');
   fs.mkdirSync(path.join(sysRoot, 'System32'));
@@ -58,6 +56,11 @@ function gameEnv(state, t) {
 function startServer(t, env = {}, opts = {}) {
   const home = h.tempDir('burrow-home-');
   const base = { HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), APPDATA: '' };
+  if (env.BURROW_FAKE_GAME && !h.underWine) {
+    const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
+    const game = `"${env.BURROW_FAKE_GAME}" 60 & exec "$0"`;
+    opts = { ...opts, wrap: ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc', 'sh', '-c', game] };
+  }
   return h.start({ ...base, ...env }, opts).then((srv) => { t.after(() => srv.stop()); return srv; });
 }
 

@@ -75,3 +75,26 @@ test('no Mods folder known answers {}', async (t) => {
   const srv = await startServer(t);
   assert.deepStrictEqual(await h.post(srv, '/preview', '"A"'), {});
 });
+
+// The system ended the path at the NUL, so the walk listed the Mods folder
+// (or A) again below itself for ever, until the process died.
+test('a NUL byte or an empty part in the name answers {} and the server lives', async (t) => {
+  const ask = await previews(t, { 'A/sub/a.png': png('a'), 'top.png': png('top') });
+  const sep = h.underWine ? '\\' : '/';
+  for (const name of ['\u0000', '\u0000..', 'A\u0000', `A${sep}\u0000`, '/', sep, `${sep}A`, `A${sep}`, `A${sep}${sep}sub`])
+    assert.deepStrictEqual(await ask(name), {}, JSON.stringify(name));
+  assert.deepStrictEqual(await ask('A'), ['a']);
+});
+
+test('a mod folder inside a pack folder, and inside a pack inside a pack', async (t) => {
+  const ask = await previews(t, {
+    'Pack/Mod/m.png': png('m'), [`Pack/${OFF}Off/o.png`]: png('o'), 'Pack/Outer/Inner/i.png': png('i'),
+    [`${OFF}Pack/Mod/x.png`]: png('x'), 'Pack/p.png': png('p'),
+  });
+  assert.deepStrictEqual(await ask('Pack/Mod'), ['m']);
+  assert.deepStrictEqual(await ask(`Pack/${OFF}Off`), ['o']);
+  assert.deepStrictEqual(await ask('Pack/Outer/Inner'), ['i']);
+  if (h.underWine) assert.deepStrictEqual(await ask('Pack\\Outer/Inner'), ['i']);
+  for (const name of [`${OFF}Pack/Mod`, `Pack/${OFF}Mod`, 'Pack/Off', 'Pack/Missing', 'Pack/p.png', 'Pack/./Mod'])
+    assert.deepStrictEqual(await ask(name), {}, name);
+});

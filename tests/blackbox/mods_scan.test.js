@@ -12,14 +12,14 @@ const NO_MANIFEST = '未找到 manifest.json，请检查目录和读取权限';
 const NO_LOG = '未找到日志';
 const LOG_TOO_BIG = '日志超过 64 MB，已跳过';
 
-test('the tree: keys, skipped dot-folders, nested manifests, links', async (t) => {
+test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
   const g = makeGame({
     'manifest.json': 'top',
     'A/manifest.json': 'a',
     '.burrow-off-B/manifest.json': 'b',
-    'Pack/manifest.json': 'pack',
     'Pack/Sub/manifest.json': 'sub',
     'Pack/.cache/manifest.json': 'hidden deep',
+    'Pack/Outer/Inner/manifest.json': 'inner',
     '.git/D/manifest.json': 'git',
     '.burrow-of/manifest.json': 'short prefix',
     '.burrow-off-/manifest.json': 'prefix alone',
@@ -32,11 +32,36 @@ test('the tree: keys, skipped dot-folders, nested manifests, links', async (t) =
   const r = await h.post(srv, '/scan', { path: g.arg, log: '' });
   assert.strictEqual(r.error, undefined, JSON.stringify(r));
   assert.deepStrictEqual(r.mods, {
-    '.': 'top', A: 'a', '.burrow-off-B': 'b', '.burrow-off-': 'prefix alone', Pack: 'pack',
-    [joined('Pack', 'Sub')]: 'sub', E: '{\uFFFD}',
+    '.': 'top', A: 'a', '.burrow-off-B': 'b', '.burrow-off-': 'prefix alone',
+    [joined('Pack', 'Sub')]: 'sub', [joined('Pack', 'Outer', 'Inner')]: 'inner', E: '{\uFFFD}',
   });
   assert.deepStrictEqual(r.issues, linked ? [joined(g.arg, 'L') + ' 链接已跳过'] : []);
   assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp']);
+});
+
+// SMAPI loads a folder that holds a manifest as one mod; the templates and
+// old copies inside it showed up as mods of their own.
+test('nothing below a folder that holds a manifest is listed', async (t) => {
+  const g = makeGame({
+    'Framework/manifest.json': 'framework',
+    'Framework/ContentPackTemplate/manifest.json': 'template',
+    'Framework/[CP] Example/manifest.json': 'example',
+    'Framework/assets/old/manifest.json': 'old copy',
+    'Upper/MANIFEST.JSON': 'upper',
+    'Upper/Copy/manifest.json': 'copy',
+    'Folder/manifest.json/manifest.json': 'a folder named manifest.json holds no manifest',
+    '.burrow-off-Off/manifest.json': 'off',
+    '.burrow-off-Off/Template/manifest.json': 'off template',
+  });
+  const linked = !h.underWine;
+  if (linked) fs.symlinkSync(path.join(g.mods, 'Upper'), path.join(g.mods, 'Framework', 'link'));
+  const srv = await startServer(t);
+  const r = await h.post(srv, '/scan', { path: g.arg });
+  assert.deepStrictEqual(r.mods, {
+    Framework: 'framework', Upper: 'upper', [joined('Folder', 'manifest.json')]: 'a folder named manifest.json holds no manifest',
+    '.burrow-off-Off': 'off',
+  });
+  assert.deepStrictEqual(r.issues, [], 'nothing below it is even looked at');
 });
 
 test('the path: cleaned, remembered only after a successful scan', async (t) => {
@@ -90,6 +115,49 @@ test('the log: name, size limit, stamp, default place', async (t) => {
   if (!h.underWine) {
     fs.symlinkSync(at('SMAPI-latest.TXT'), at('link.txt'));
     assert.strictEqual((await scan(at('link.txt'))).log, 'upper case .TXT', 'links to the log are followed');
+  }
+});
+
+test('the crash file beside a read log: its text and time, only when it is a regular file', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{}' });
+  const srv = await startServer(t);
+  const place = (files) => {
+    const dir = h.tempDir('burrow-crash-');
+    for (const [name, content] of Object.entries(files)) {
+      if (content === null) fs.mkdirSync(path.join(dir, name));
+      else fs.writeFileSync(path.join(dir, name), content);
+    }
+    return dir;
+  };
+  const scan = (dir, log = 'SMAPI-latest.txt') => h.post(srv, '/scan', { path: g.arg, log: h.toProgramPath(path.join(dir, log)) });
+  const crashText = '[12:00:00 ERROR game] An error occurred in the base update loop\r\n\u00e9\n';
+
+  const dir = place({ 'SMAPI-latest.txt': 'log', 'SMAPI-crash.txt': crashText });
+  const when = new Date(2025, 10, 7, 23, 4, 50);
+  fs.utimesSync(path.join(dir, 'SMAPI-crash.txt'), when, when);
+  const r = await scan(dir);
+  assert.deepStrictEqual([r.crash, r.crashstamp, r.log], [crashText, '2025-11-07 23:04', 'log']);
+  assert.deepStrictEqual(Object.keys(r).sort(), ['crash', 'crashstamp', 'issues', 'log', 'mods', 'path', 'stamp']);
+
+  const big = place({ 'SMAPI-latest.txt': 'log' });
+  fs.closeSync(fs.openSync(path.join(big, 'SMAPI-crash.txt'), 'w'));
+  fs.truncateSync(path.join(big, 'SMAPI-crash.txt'), 16777217);
+  const tooBig = await scan(big);
+  assert.deepStrictEqual([tooBig.crash, typeof tooBig.crashstamp], ['', 'string'], 'too large: the time without the text');
+
+  const cases = [
+    ['no crash file', place({ 'SMAPI-latest.txt': 'log' })],
+    ['a folder of that name', place({ 'SMAPI-latest.txt': 'log', 'SMAPI-crash.txt': null })],
+    ['no log beside it', place({ 'SMAPI-crash.txt': crashText })],
+  ];
+  if (!h.underWine) {
+    const linked = place({ 'SMAPI-latest.txt': 'log' });
+    fs.symlinkSync(path.join(dir, 'SMAPI-crash.txt'), path.join(linked, 'SMAPI-crash.txt'));
+    cases.push(['a link of that name', linked]);
+  }
+  for (const [name, d] of cases) {
+    const answer = await scan(d);
+    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp'], name);
   }
 });
 

@@ -119,3 +119,58 @@ test('before any scan the path must be the Steam folder detect finds', { skip: h
   assert.deepStrictEqual(await h.post(srv, '/toggle', { path: mods, dirs: ['A'], on: false }), { ok: true });
   assert.ok(fs.existsSync(path.join(mods, OFF + 'A')));
 });
+
+test('mods inside pack folders switch by their own folder', async (t) => {
+  const sep = h.underWine ? '\\' : '/';
+  const { g, toggle } = await scanned(t, { 'Pack/Mod/manifest.json': '{}', 'Pack/Other/manifest.json': '{}',
+    'Outer/Inner/Deep/manifest.json': '{}', 'Pack/NoManifest/readme.txt': 'x',
+    [`${OFF}Shut/Mod/manifest.json`]: '{}', 'Pack/file': 'x' });
+  const inside = (...p) => fs.readdirSync(path.join(g.mods, ...p)).sort();
+  assert.deepStrictEqual(await toggle(['Pack/Mod', 'Outer/Inner/Deep', 'A'], false), { ok: true });
+  assert.deepStrictEqual(inside('Pack'), [OFF + 'Mod', 'NoManifest', 'Other', 'file']);
+  assert.deepStrictEqual(inside('Outer', 'Inner'), [OFF + 'Deep']);
+  assert.deepStrictEqual(await toggle([`Pack${sep}Mod`, 'Outer/Inner/Deep'], true), { ok: true });
+  assert.deepStrictEqual(inside('Pack'), ['Mod', 'NoManifest', 'Other', 'file']);
+  assert.deepStrictEqual(inside('Outer', 'Inner'), ['Deep']);
+
+  const before = [names(g), inside('Pack')];
+  for (const [dirs, on, want] of [
+    [['Pack/Other', 'Pack/'], false, NOT_MOD_FOLDER],
+    [['Pack/Other', 'Pack//Mod'], false, NOT_MOD_FOLDER],
+    [['Pack/Other', '/Pack/Mod'], false, NOT_MOD_FOLDER],
+    [['/'], false, NOT_MOD_FOLDER],
+    [[`${OFF}Shut/Mod`], false, NOT_MOD_FOLDER],
+    [[`Pack/${OFF}Mod`], true, NOT_MOD_FOLDER],
+    [['Pack/../Pack/Mod'], false, NOT_MOD_FOLDER],
+    [['Missing/Mod'], false, NOT_MOD_FOLDER],
+    [['Pack/file'], true, NOT_MOD_FOLDER],
+    [['Pack/Other', 'Pack/NoManifest'], false, FOLDER_CHANGED],
+    [['Pack'], false, FOLDER_CHANGED],
+    [['Pack/Other', 'Pack/Mod'], true, FOLDER_CHANGED],
+  ]) {
+    assert.deepStrictEqual(await toggle(dirs, on), { error: want }, JSON.stringify(dirs));
+  }
+  fs.mkdirSync(path.join(g.mods, 'Pack', OFF + 'Mod'));
+  assert.deepStrictEqual(await toggle(['Pack/Other', 'Pack/Mod'], false), { error: TARGET_TAKEN });
+  fs.rmdirSync(path.join(g.mods, 'Pack', OFF + 'Mod'));
+  assert.deepStrictEqual([names(g), inside('Pack')], before);
+});
+
+test('the demo folder: Willow Core and the parts of Willow Trio switch together', async (t) => {
+  const root = h.tempDir('burrow-demo-');
+  fs.cpSync(path.join(h.root, 'demo', 'Stardew Valley'), path.join(root, 'Stardew Valley'), { recursive: true });
+  const mods = path.join(root, 'Stardew Valley', 'Mods');
+  const arg = h.toProgramPath(mods);
+  const srv = await startServer(t, gameEnv('idle', t));
+  const scan = await h.post(srv, '/scan', { path: arg });
+  const trio = ['[CP] Willow Trio', '[FTM] Willow Trio', 'Willow Trio Code'];
+  for (const part of trio) assert.ok(scan.mods[joined('Willow Trio', part)], part);
+  const batch = ['WillowCore', ...trio.map((p) => `Willow Trio/${p}`)];
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: arg, dirs: batch, on: false }), { ok: true });
+  assert.deepStrictEqual(fs.readdirSync(path.join(mods, 'Willow Trio')).sort(), trio.map((p) => OFF + p).sort());
+  assert.ok(fs.existsSync(path.join(mods, OFF + 'WillowCore', 'manifest.json')));
+  const again = await h.post(srv, '/scan', { path: arg });
+  for (const part of trio) assert.ok(again.mods[joined('Willow Trio', OFF + part)], part);
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: arg, dirs: batch, on: true }), { ok: true });
+  assert.deepStrictEqual(fs.readdirSync(path.join(mods, 'Willow Trio')).sort(), trio.slice().sort());
+});

@@ -95,7 +95,8 @@ test('Mods folders deeper than MAX_PATH', async (t) => {
   const deep = path.join('A', 'f'.repeat(100), 'Sub');
   fs.mkdirSync(path.join(mods, deep), { recursive: true });
   fs.writeFileSync(path.join(root, 'Stardew Valley', 'StardewModdingAPI.exe'), 'MZ');
-  fs.writeFileSync(path.join(mods, 'A', 'manifest.json'), '{"top":1}');
+  fs.mkdirSync(path.join(mods, 'B'));
+  fs.writeFileSync(path.join(mods, 'B', 'manifest.json'), '{"top":1}');
   fs.writeFileSync(path.join(mods, deep, 'manifest.json'), '{"deep":1}');
   const arg = h.toProgramPath(mods);
   assert.ok(arg.length + deep.length > 300);
@@ -103,7 +104,8 @@ test('Mods folders deeper than MAX_PATH', async (t) => {
   const r = await h.post(srv, '/scan', { path: arg });
   assert.strictEqual(r.path, arg);
   const key = h.underWine ? deep.replace(/\//g, '\\') : deep;
-  assert.deepStrictEqual(r.mods, { A: '{"top":1}', [key]: '{"deep":1}' });
-  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: arg, dirs: ['A'], on: false }), { ok: true });
-  assert.deepStrictEqual(fs.readdirSync(mods), [OFF + 'A']);
+  assert.deepStrictEqual(r.mods, { B: '{"top":1}', [key]: '{"deep":1}' });
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: arg, dirs: ['B', key], on: false }), { ok: true });
+  assert.deepStrictEqual(fs.readdirSync(mods), [OFF + 'B', 'A']);
+  assert.deepStrictEqual(fs.readdirSync(path.dirname(path.join(mods, deep))), [OFF + 'Sub']);
 });

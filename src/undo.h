@@ -1,0 +1,33 @@
+// "/undo" reverses the last completed change to the Mods folder when the
+// disk still looks as that change left it; "/last" tells the page what that
+// change was, and, once, that a change cut short by a crash was rolled back.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context.h"
+#include "endpoint.h"
+#include "journal.h"
+
+// The renames that reverse a completed change, checked against the disk:
+// every folder the change made must be there and every place it emptied
+// still free. A folder that came from staging goes into a backup folder
+// under backupRoot instead. The moves, or the Chinese refusal in error.
+struct Reversal {
+  std::vector<Move> moves;
+  std::string error;
+};
+Reversal reversalOf(const Change& done, const std::string& backupRoot);
+
+// What the page is told of a change: its kind, time and what it was.
+nlohmann::json describe(const Change& c);
+
+std::string handleUndo(const Request& req);
+std::string handleLast(const Request& req);
+
+inline constexpr Endpoint kUndoEndpoint{"/undo", BodyRead::Capped, handleUndo, false};
+inline constexpr Endpoint kLastEndpoint{"/last", BodyRead::Capped, handleLast, false};

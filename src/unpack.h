@@ -1,0 +1,39 @@
+// Unpacking the mods of a ZIP archive: which folders of the archive are mod
+// roots, every entry checked before a byte is written, and each root
+// written into a folder of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry_name.h"
+#include "manifest.h"
+#include "zip_reader.h"
+
+constexpr std::uint64_t kMaxEntries = 100000;
+constexpr std::uint64_t kMaxUnpacked = 4294967296ULL;  // 4 GiB
+
+struct ArchiveRoot {
+  std::vector<std::string> prefix;  // the root folder's parts; empty for the archive's top
+  std::string manifestEntry;        // the manifest's entry name as stored
+  ManifestInfo info;
+  std::vector<zip::Entry> entries;  // the entries below the root
+};
+
+struct ArchivePlan {
+  std::vector<ArchiveRoot> roots;
+  std::string error;  // the Chinese text when the archive can't be installed
+};
+
+// Reads the directory and every manifest of the archive and checks every
+// entry: its name, its kind, its method, the counts and sizes.
+ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRules& rules);
+
+// Writes the root's entries below folder (which exists), each checked
+// against its recorded size and CRC-32 as it is written. "" or the text.
+std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
+                       const std::string& folder);
+
+// "压缩包条目无法解压：<name>（<why>）"
+std::string entryError(const std::string& name, const std::string& why);

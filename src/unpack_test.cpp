@@ -1,0 +1,152 @@
+// Archive planning and unpacking over archives built here.
+#include "unpack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "test_zip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testzip::Member;
+
+const NameRules kWindows{true, true};
+const NameRules kPosix{false, false};
+
+struct Archive {
+  std::string bytes;
+  zip::ReadAt src() const {
+    return [this](std::uint64_t at, void* out, std::size_t n) -> long long {
+      if (at >= bytes.size()) return 0;
+      std::size_t k = std::min(n, bytes.size() - static_cast<std::size_t>(at));
+      std::memcpy(out, bytes.data() + at, k);
+      return static_cast<long long>(k);
+    };
+  }
+  ArchivePlan plan(const NameRules& rules = kWindows) const { return planArchive(src(), bytes.size(), rules); }
+};
+
+Archive archive(std::vector<Member> members) { return {testzip::build(members)}; }
+
+Member mf(const std::string& name, const std::string& id = "A.B") {
+  return {name, "{\"UniqueID\": \"" + id + "\", \"Version\": \"1.0\"}"};
+}
+
+std::string prefixOf(const ArchiveRoot& r) {
+  std::string out;
+  for (const std::string& p : r.prefix) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+class Unpack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/burrow-unpack-XXXXXX";
+    root = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string read(const std::string& rel) const {
+    std::ifstream in(root + "/" + rel, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string root;
+};
+
+TEST(Plan, RootsAreTheTopmostManifestFolders) {
+  Archive a = archive({mf("Pack/One/manifest.json", "One"), {"Pack/One/sub/manifest.json", "{}"},
+                       mf("Pack/Two/Manifest.JSON", "Two"), {"Pack/readme.txt", "x"},
+                       {"Pack/One/a.txt", "a"}, {"Pack/One/sub/b.txt", "b"}});
+  ArchivePlan p = a.plan();
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.roots.size(), 2u);
+  EXPECT_EQ(prefixOf(p.roots[0]), "Pack/One");
+  EXPECT_EQ(p.roots[0].info.id, "One");
+  EXPECT_EQ(p.roots[0].entries.size(), 4u);  // its manifest, the nested one and both files
+  EXPECT_EQ(prefixOf(p.roots[1]), "Pack/Two");
+  EXPECT_EQ(p.roots[1].entries.size(), 1u);
+}
+
+TEST(Plan, AManifestAtTheTopHoldsEverything) {
+  ArchivePlan p = archive({mf("manifest.json"), mf("inner/manifest.json", "Inner"), {"a.txt", "a"}}).plan();
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.roots.size(), 1u);
+  EXPECT_TRUE(p.roots[0].prefix.empty());
+  EXPECT_EQ(p.roots[0].entries.size(), 3u);
+}
+
+TEST(Plan, RefusalsNameTheEntryAndWhy) {
+  Member link{"M/link", "/etc/passwd", 0};
+  link.madeBy = 0x0314;
+  link.external = 0120777u << 16;
+  Member bzip{"M/a.bin", "x", 12};
+  Member locked{"M/secret.txt", "x", 0};
+  locked.flags = 1;
+  Member huge{"M/huge.bin", "x", 0}, huger{"M/huger.bin", "y", 0};
+  huge.sizeDelta = huger.sizeDelta = 3LL << 30;  // two of 3 GiB declared
+  const std::pair<std::vector<Member>, std::string> cases[] = {
+      {{mf("M/manifest.json"), {"M/../x", "x"}}, "压缩包条目无法解压：M/../x（含有上级目录“..”）"},
+      {{mf("M/manifest.json"), link}, "压缩包条目无法解压：M/link（是符号链接）"},
+      {{mf("M/manifest.json"), bzip}, "压缩包条目无法解压：M/a.bin（压缩方式 BZIP2 不受支持）"},
+      {{mf("M/manifest.json"), locked}, "压缩包条目无法解压：M/secret.txt（已加密）"},
+      {{mf("M/manifest.json"), huge, huger}, "压缩包解压后超过 4 GiB"},
+      {{mf("M/manifest.json"), {"M/a.txt", "1"}, {"M/a.txt", "2"}}, "压缩包条目无法解压：M/a.txt（重复的条目）"},
+      {{mf("M/manifest.json"), {"M/A.txt", "1"}, {"m/a.TXT", "2"}},
+       "压缩包条目无法解压：m/a.TXT（与条目 M/A.txt 只差字母大小写或重名）"},
+      {{mf("M/manifest.json"), {"M/x", "file"}, {"M/x/y", "below a file"}},
+       "压缩包条目无法解压：M/x/y（与条目 M/x 只差字母大小写或重名）"},
+      {{{"M/readme.txt", "x"}}, "压缩包里没有模组清单"},
+      {{{"M/manifest.json", "{\"Name\": \"no id\"}"}}, "压缩包里的清单无法读取：M/manifest.json"},
+  };
+  for (const auto& [members, want] : cases) EXPECT_EQ(archive(members).plan().error, want) << want;
+  EXPECT_EQ(Archive{"not a zip"}.plan().error, "压缩包无法读取");
+}
+
+TEST(Plan, LetterCaseCountsOnlyWhereTheSystemIgnoresIt) {
+  Archive a = archive({mf("M/manifest.json"), {"M/A.txt", "1"}, {"M/a.txt", "2"}});
+  EXPECT_NE(a.plan(kWindows).error, "");
+  EXPECT_EQ(a.plan(kPosix).error, "");
+}
+
+TEST_F(Unpack, WritesTheRootsFilesBelowItsFolder) {
+  Archive a = archive({mf("Mod/manifest.json"), {"Mod/assets/", ""}, {"Mod/assets/a.png", "png", 0},
+                       {"Mod\\deep\\b.txt", std::string(300000, 'b')}, {"other.txt", "not in the root"}});
+  ArchivePlan p = a.plan();
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root), "");
+  EXPECT_EQ(read("assets/a.png"), "png");
+  EXPECT_EQ(read("deep/b.txt"), std::string(300000, 'b'));
+  EXPECT_TRUE(fs::exists(root + "/manifest.json"));
+  EXPECT_FALSE(fs::exists(root + "/other.txt"));
+}
+
+TEST_F(Unpack, ABombStopsAtItsDeclaredSize) {
+  Member bomb{"Mod/bomb.bin", std::string(8 << 20, '\0')};
+  bomb.sizeDelta = -static_cast<std::int64_t>((8 << 20) - 1000);
+  Archive a = archive({mf("Mod/manifest.json"), bomb});
+  ArchivePlan p = a.plan();
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root),
+            "压缩包条目无法解压：Mod/bomb.bin（解压出的数据与记录的大小不符）");
+  EXPECT_LE(fs::file_size(root + "/bomb.bin"), 1000u);
+}
+
+TEST_F(Unpack, ADamagedEntryFailsItsCheck) {
+  std::vector<Member> members{mf("Mod/manifest.json"), {"Mod/a.txt", "hello there", 0}};
+  std::string bytes = testzip::build(members);
+  bytes[members[1].dataOffset] ^= 1;
+  Archive a{bytes};
+  ArchivePlan p = a.plan();
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root), "压缩包条目无法解压：Mod/a.txt（CRC-32 校验不符）");
+}
+
+}  // namespace
