@@ -117,4 +117,16 @@ async function settled(page) {
   await page.waitForLoadState('networkidle');
 }
 
-module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, harness, root };
+// Polls fn until it answers something true, and answers that; fails the
+// test after ms.
+async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+module.exports = { until, pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, harness, root };

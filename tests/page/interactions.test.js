@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { spawn } = require('node:child_process');
-const { makeGame, open, closeBrowser, harness } = require('./fixture.js');
+const { makeGame, open, closeBrowser, harness, until } = require('./fixture.js');
 const { png: makePng } = require('../png.js');
 
 const { tempDir } = harness;
@@ -76,16 +76,6 @@ async function openPage(t, modsDir, { state = {}, width = 1280, height = 900 } =
 }
 
 const row = (page, title) => page.locator('#list article').filter({ has: page.getByText(title, { exact: true }) });
-
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) assert.fail('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 // ---- switching ----
 
