@@ -2,7 +2,7 @@
 // each figure beside a baseline measured in the same run, and the server's
 // peak resident memory per step. Not a test: it prints the figures.
 //
-//   node bench/run.js [--runs N] [--only scan,preview,zip,page] [--data folder]
+//   node bench/run.js [--runs N] [--only scan,preview,zip,install,apply,page] [--data folder]
 //
 // BURROW_BIN names the program (default build/burrow; a .exe runs under Wine
 // in the WINEPREFIX given, as for the black-box tests). Peak memory is read
@@ -19,7 +19,7 @@ const { ensure } = require('./generate');
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
 const runs = Number(opt('--runs', 5));
-const only = new Set(opt('--only', 'scan,preview,zip,page').split(','));
+const only = new Set(opt('--only', 'scan,preview,zip,install,apply,page').split(','));
 const dataFolder = path.resolve(opt('--data', path.join(__dirname, '..', 'build', 'bench-data')));
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
@@ -89,9 +89,17 @@ function row(what, ms, base, peak, note = '') {
 }
 
 // A fresh server for each step, so that each peak is the step's own.
-async function server(fn, env = {}) {
-  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env });
-  try { return await fn(srv); } finally { await srv.stop(); }
+// Isolated (Linux): in a process namespace of its own, so that a test
+// elsewhere on the machine that plays the running game can't refuse its
+// changes; its memory is then read from the server inside.
+async function server(fn, env = {}, isolated = false) {
+  const wrap = isolated && !h.underWine ? ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc'] : undefined;
+  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env }, { wrap });
+  try {
+    if (!wrap) return await fn(srv);
+    const inner = Number(fs.readFileSync(`/proc/${srv.child.pid}/task/${srv.child.pid}/children`, 'utf8').trim());
+    return await fn({ ...srv, child: { pid: inner } });
+  } finally { await srv.stop(); }
 }
 
 async function scanStep(d, name, log) {
@@ -155,6 +163,140 @@ async function zipStep(d) {
   } finally {
     sink.kill();
     fs.rmSync(temp, { recursive: true, force: true });
+  }
+}
+
+// The archive of 5,000 files and 200 MB the install is measured on: text
+// that deflates well and sprite-like bytes that don't, as mods hold them.
+function installArchive(folder) {
+  const file = path.join(folder, 'install-5000.zip');
+  if (fs.existsSync(file)) return file;
+  const z = require('../tests/blackbox/zipfile');
+  const members = [{ name: 'Big Furniture/manifest.json',
+    data: JSON.stringify({ Name: 'Big Furniture', UniqueID: 'bench.big', Version: '1.0.0' }) }];
+  let seed = 7;
+  const rand = () => { seed = (seed * 1103515245 + 12345) >>> 0; return seed >>> 8; };
+  for (let i = 0; i < 4999; i++) {
+    const size = 20000 + (rand() % 40000);
+    const data = Buffer.alloc(size);
+    if (i % 2) {
+      for (let k = 0; k < size; k++) data[k] = rand() & 0xff;
+    } else {
+      const line = Buffer.from(`{"Id": "item_${i}", "Texture": "assets/sprite_${i}.png", "Price": ${i * 7}},\n`);
+      for (let k = 0; k < size; k++) data[k] = line[k % line.length];
+    }
+    members.push({ name: `Big Furniture/assets/${i % 50}/sprite_${i}.${i % 2 ? 'png' : 'json'}`, data,
+      method: i % 2 ? 0 : 8 });
+  }
+  fs.writeFileSync(file, z.zipArchive(members));
+  return file;
+}
+
+// "/install" of that archive as a new mod, beside `unzip -q` of the same
+// file into the same Mods folder; each run's folder is removed untimed.
+async function installStep(d) {
+  const file = installArchive(d.folder);
+  const z = require('../tests/blackbox/zipfile');
+  const game = h.tempDir('burrow-bench-install-');
+  const mods = path.join(game, 'Mods');
+  fs.mkdirSync(path.join(mods, 'Other'), { recursive: true });
+  fs.writeFileSync(path.join(mods, 'Other', 'manifest.json'), JSON.stringify({ UniqueID: 'other', Version: '1' }));
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  const temp = h.tempDir('burrow-bench-tmp-');
+  const form = path.join(temp, '..', path.basename(temp) + '-form');
+  const pieces = [Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="path"\r\n\r\n${h.toProgramPath(mods)}\r\n`),
+    Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="file"; filename="Big Furniture.zip"\r\n\r\n`),
+    fs.readFileSync(file), Buffer.from(`\r\n--${z.BOUNDARY}--\r\n`)];
+  fs.writeFileSync(form, Buffer.concat(pieces));
+  const clear = () => {
+    for (const n of fs.readdirSync(mods)) if (n !== 'Other') fs.rmSync(path.join(mods, n), { recursive: true, force: true });
+  };
+  try {
+    await server(async (srv) => {
+      await post(srv, '/scan', JSON.stringify({ path: h.toProgramPath(mods), log: h.toProgramPath(path.join(d.folder, 'no-log.txt')) }));
+      let files = 0;
+      const r = await measure(srv, async () => {
+        clear();
+        const a = await post(srv, '/install', { file: form }, { 'Content-Type': z.contentType });
+        const j = JSON.parse(a.body);
+        if (!j.ok) throw new Error('install failed: ' + a.body);
+        return a.ms;
+      }, async () => {
+        clear();
+        return shellTime('unzip -q "$F" -d "$M/unzipped"', { F: file, M: mods });
+      });
+      const count = (dir) => fs.readdirSync(dir, { withFileTypes: true })
+        .reduce((n, e) => n + (e.isDirectory() ? count(path.join(dir, e.name)) : 1), 0);
+      clear();
+      await post(srv, '/install', { file: form }, { 'Content-Type': z.contentType });
+      files = count(path.join(mods, 'Big Furniture'));
+      const write = (await measure({ child: srv.child }, async () => shellTime('cat "$F" > "$T/copy"; rm "$T/copy"', { F: form, T: temp }))).ms;
+      row('/install, 5,000 files, 200 MB', r.ms, r.base, r.peak,
+        `${files} files written; baseline: unzip -q of the same archive into the same Mods folder; ` +
+        `the upload's spooling to a temporary file by itself: ${write.toFixed(0)} ms`);
+    }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) }, true);
+  } finally {
+    fs.rmSync(game, { recursive: true, force: true });
+    fs.rmSync(temp, { recursive: true, force: true });
+    fs.rmSync(form, { force: true });
+  }
+}
+
+// "/apply" on a Mods folder of 2,000 mods between two sets that differ in
+// 1,000 (500 going off, 500 on), beside the same checks and renames made by
+// a small script: each source's status and manifest, each target's status,
+// the rename.
+async function applyStep() {
+  const game = h.tempDir('burrow-bench-apply-');
+  const mods = path.join(game, 'Mods');
+  const OFF = '.burrow-off-';
+  const name = (i) => `Mod ${String(i).padStart(4, '0')}`;
+  for (let i = 0; i < 2000; i++) {
+    const dir = path.join(mods, (i >= 1500 ? OFF : '') + name(i));
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ Name: name(i), UniqueID: `bench.${i}`, Version: '1.0.0' }));
+  }
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  const range = (a, b) => Array.from({ length: b - a }, (_, k) => name(a + k));
+  // From set X (0-1499 on) to set Y (500-1999 on) and back, by turns.
+  const toY = { off: range(0, 500), on: range(1500, 2000) };
+  const toX = { off: range(1500, 2000), on: range(0, 500) };
+  const script = (set) => {
+    const t0 = now();
+    const moves = [];
+    for (const [list, on] of [[set.off, false], [set.on, true]]) {
+      for (const n of list) {
+        const from = path.join(mods, on ? OFF + n : n);
+        const to = path.join(mods, on ? n : OFF + n);
+        if (!fs.lstatSync(from).isDirectory() || fs.readFileSync(path.join(from, 'manifest.json')).length === 0) throw new Error('changed');
+        let free = false;
+        try { fs.lstatSync(to); } catch (e) { free = e.code === 'ENOENT'; }
+        if (!free) throw new Error('taken');
+        moves.push([from, to]);
+      }
+    }
+    for (const [from, to] of moves) fs.renameSync(from, to);
+    return now() - t0;
+  };
+  try {
+    await server(async (srv) => {
+      const p = h.toProgramPath(mods);
+      await post(srv, '/scan', JSON.stringify({ path: p, log: h.toProgramPath(path.join(game, 'no-log.txt')) }));
+      let toggled = false;
+      const apply = async (set) => {
+        const r = await post(srv, '/apply', JSON.stringify({ path: p, ...set }));
+        if (!JSON.parse(r.body).ok) throw new Error('apply failed: ' + r.body);
+        return r.ms;
+      };
+      // Each side switches there and back within its turn, so both start from set X.
+      const r = await measure(srv, async () => (await apply(toY)) + (await apply(toX)),
+        async () => script(toY) + script(toX));
+      toggled = fs.existsSync(path.join(mods, name(0)));
+      row('/apply, 2,000 mods, 1,000 switched', r.ms / 2, r.base / 2, r.peak,
+        `per switch; baseline: the same checks and renames by a script in the benchmark's process${toggled ? '' : ' (FAILED to restore)'}`);
+    }, {}, true);
+  } finally {
+    fs.rmSync(game, { recursive: true, force: true });
   }
 }
 
@@ -247,6 +389,8 @@ async function page(d) {
   }
   if (only.has('preview')) await previewStep(d);
   if (only.has('zip')) await zipStep(d);
+  if (only.has('install')) await installStep(d);
+  if (only.has('apply')) await applyStep();
   if (only.has('page')) await page(d);
 })().catch((e) => {
   console.error(e);

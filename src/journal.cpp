@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,8 @@ std::optional<Change> readJournal(const std::string& path) {
   if (auto it = j.find("moves"); it != j.end() && it->is_array()) {
     for (const auto& m : *it) {
       if (!m.is_object()) return std::nullopt;
-      ch.moves.push_back({textOf(m, "from"), textOf(m, "to"), m.value("staged", false)});
+      auto staged = m.find("staged");
+      ch.moves.push_back({textOf(m, "from"), textOf(m, "to"), staged != m.end() && *staged == true});
     }
   }
   if (auto it = j.find("stage"); it != j.end() && it->is_array()) {
@@ -80,8 +82,15 @@ platform::Error writeJournal(const std::string& path, const Change& c) {
                       {"time", c.time},   {"moves", movesJson(c.moves)},
                       {"stage", c.stage}, {"about", c.about}};
   if (!c.notice.empty()) j["notice"] = c.notice;
+  std::string text;
+  try {
+    text = j.dump(1);
+  } catch (const nlohmann::json::exception&) {
+    // A name that is not UTF-8 can't be kept exactly, so the change is refused.
+    return {EILSEQ, false, "not UTF-8"};
+  }
   const std::string temp = path + ".tmp";
-  if (platform::Error e = platform::writeFile(temp, j.dump(1), true)) return e;
+  if (platform::Error e = platform::writeFile(temp, text, true)) return e;
   return platform::replaceFile(temp, path);
 }
 

@@ -8,23 +8,11 @@
 
 #include <unistd.h>
 
+#include "test_body.h"
+
 namespace {
 
-// A body handed out `step` bytes at a time that breaks (-1) at `breakAt`.
-struct Body : BodySource {
-  std::string bytes;
-  std::size_t step = SIZE_MAX;
-  std::size_t breakAt = SIZE_MAX;
-  std::size_t pos = 0;
-  Body(std::string b, std::size_t s = SIZE_MAX, std::size_t brk = SIZE_MAX) : bytes(std::move(b)), step(s), breakAt(brk) {}
-  long long read(char* out, std::size_t n) override {
-    if (pos >= breakAt) return -1;
-    std::size_t k = std::min({n, step, bytes.size() - pos, breakAt - pos});
-    std::memcpy(out, bytes.data() + pos, k);
-    pos += k;
-    return static_cast<long long>(k);
-  }
-};
+using Body = testbody::Body;
 
 const char* kType = "multipart/form-data; boundary=XyZ";
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace zip {
@@ -293,20 +294,24 @@ std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry&
   std::uint64_t at = e.localOffset + kLocalSize + u16(h + 26) + u16(h + 28);
   if (!fits(at, e.compressedSize, archiveSize)) return "header";
 
-  constexpr std::size_t kPiece = 1 << 20;
-  std::vector<unsigned char> in(kPiece);
+  // Buffers no larger than the entry needs, left uninitialised: most entries
+  // are small, and zeroing a megabyte for each of thousands costs more than
+  // inflating them.
+  constexpr std::uint64_t kPiece = 1 << 20;
+  const std::size_t inSize = static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min(kPiece, e.compressedSize)));
+  auto in = std::make_unique_for_overwrite<unsigned char[]>(inSize);
   uLong crc = crc32(0L, Z_NULL, 0);
   std::uint64_t inLeft = e.compressedSize;
   std::uint64_t produced = 0;
   if (e.method == 0) {
     if (e.compressedSize != e.size) return "size";
     while (inLeft > 0) {
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, in.size()));
-      if (!readFull(src, at, in.data(), n)) return "damaged";
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, inSize));
+      if (!readFull(src, at, in.get(), n)) return "damaged";
       at += n;
       inLeft -= n;
-      crc = crc32(crc, in.data(), static_cast<uInt>(n));
-      if (!sink(reinterpret_cast<const char*>(in.data()), n)) return "sink";
+      crc = crc32(crc, in.get(), static_cast<uInt>(n));
+      if (!sink(reinterpret_cast<const char*>(in.get()), n)) return "sink";
     }
     return crc == e.crc ? "" : "crc";
   }
@@ -317,28 +322,29 @@ std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry&
     z_stream& zs;
     ~Done() { inflateEnd(&zs); }
   } done{zs};
-  std::vector<unsigned char> out(kPiece);
+  // One byte more room than the declared size leaves, so that a stream
+  // running past it is seen without ever handing the extra byte on.
+  const std::size_t outSize = static_cast<std::size_t>(std::min(kPiece, e.size + 1));
+  auto out = std::make_unique_for_overwrite<unsigned char[]>(outSize);
   for (;;) {
     if (zs.avail_in == 0 && inLeft > 0) {
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, in.size()));
-      if (!readFull(src, at, in.data(), n)) return "damaged";
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, inSize));
+      if (!readFull(src, at, in.get(), n)) return "damaged";
       at += n;
       inLeft -= n;
-      zs.next_in = in.data();
+      zs.next_in = in.get();
       zs.avail_in = static_cast<uInt>(n);
     }
-    // One byte more room than the declared size leaves, so that a stream
-    // running past it is seen without ever handing the extra byte on.
     std::uint64_t room = e.size - produced + 1;
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(room, out.size()));
+    zs.next_out = out.get();
+    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(room, outSize));
     uInt before = zs.avail_out;
     int r = inflate(&zs, Z_NO_FLUSH);
     std::size_t got = before - zs.avail_out;
     if (produced + got > e.size) return "size";
     produced += got;
-    crc = crc32(crc, out.data(), static_cast<uInt>(got));
-    if (got > 0 && !sink(reinterpret_cast<const char*>(out.data()), got)) return "sink";
+    crc = crc32(crc, out.get(), static_cast<uInt>(got));
+    if (got > 0 && !sink(reinterpret_cast<const char*>(out.get()), got)) return "sink";
     if (r == Z_STREAM_END) break;
     if (r == Z_BUF_ERROR) {
       if (zs.avail_in == 0 && inLeft == 0) return "damaged";

@@ -1,6 +1,7 @@
 // Everything the program needs of the operating system. Each group below is
 // one pair of files, x_posix.cpp and x_win32.cpp, defining the same
-// functions; CMake picks one side. No OS header may be included here. Paths are UTF-8 text everywhere; the
+// functions; CMake picks one side. Unit tests link x_memory.cpp instead
+// (controls in memory.h). No OS header may be included here. Paths are UTF-8 text everywhere; the
 // Win32 side converts at the boundary. The `native` path rules of paths.h are
 // the pair path_native_*.cpp.
 #pragma once

@@ -1,0 +1,119 @@
+// Whole files and folder creation in the in-memory tree.
+#include "platform/memory_world.h"
+
+namespace platform {
+
+using memory::Call;
+
+namespace {
+
+// The folder a new entry at key would go in, when there is one.
+bool parentIsFolder(const memory::World& w, const std::string& key) {
+  const memory::Node* up = memory::follow(w, native::parent(key));
+  return up && (up->kind & kFolder);
+}
+
+}  // namespace
+
+Contents readFile(const std::string& path) {
+  memory::Held h = memory::hold();
+  Contents c;
+  if (auto e = memory::failureOf(h.w, Call::ReadFile, path)) return c.err = *e, c;
+  const memory::Node* n = memory::follow(h.w, native::clean(path));
+  if (!n) return c.err = memory::missing(), c;
+  if (n->kind & kFolder) return c.err = memory::errorOf(21, "Is a directory"), c;
+  c.bytes = n->bytes;
+  return c;
+}
+
+Error writeFile(const std::string& path, std::string_view bytes, bool) {
+  memory::Held h = memory::hold();
+  const std::string key = native::clean(path);
+  if (auto e = memory::failureOf(h.w, Call::WriteFile, path)) {
+    h.w.tree.erase(key);
+    return *e;
+  }
+  if (!parentIsFolder(h.w, key)) return memory::missing();
+  auto it = h.w.tree.find(key);
+  if (it != h.w.tree.end() && (it->second.kind & kFolder)) return memory::errorOf(21, "Is a directory");
+  memory::Node& n = h.w.tree[key];
+  n = memory::Node{};
+  n.bytes = bytes;
+  return {};
+}
+
+Error replaceFile(const std::string& from, const std::string& to) {
+  memory::Held h = memory::hold();
+  if (auto e = memory::failureOf(h.w, Call::ReplaceFile, from)) return *e;
+  const std::string a = native::clean(from), b = native::clean(to);
+  auto it = h.w.tree.find(a);
+  if (it == h.w.tree.end() || !parentIsFolder(h.w, b)) return memory::missing();
+  auto there = h.w.tree.find(b);
+  if (there != h.w.tree.end() && (there->second.kind & kFolder)) return memory::errorOf(21, "Is a directory");
+  memory::Node moved = std::move(it->second);
+  h.w.tree.erase(it);
+  h.w.tree[b] = std::move(moved);
+  return {};
+}
+
+Error makeFolders(const std::string& path) {
+  memory::Held h = memory::hold();
+  if (auto e = memory::failureOf(h.w, Call::MakeFolders, path)) return *e;
+  const std::string key = native::clean(path);
+  if (const memory::Node* n = memory::follow(h.w, key))
+    return (n->kind & kFolder) ? Error{} : memory::errorOf(20, "Not a directory");
+  const std::string up = native::parent(key);
+  if (up != key) {
+    if (Error e = makeFolders(up)) return e;
+  }
+  h.w.tree[key].kind = kFolder;
+  return {};
+}
+
+Error removeFile(const std::string& path) {
+  memory::Held h = memory::hold();
+  if (auto e = memory::failureOf(h.w, Call::RemoveFile, path)) return *e;
+  auto it = h.w.tree.find(native::clean(path));
+  if (it == h.w.tree.end()) return {};
+  if (it->second.kind & kFolder) return memory::errorOf(21, "Is a directory");
+  h.w.tree.erase(it);
+  return {};
+}
+
+// handle_ holds the file's key.
+NewFile::NewFile(const std::string& path) {
+  memory::Held h = memory::hold();
+  const std::string key = native::clean(path);
+  if (h.w.tree.count(key)) {
+    err_ = memory::errorOf(17, "File exists");
+    return;
+  }
+  if (!parentIsFolder(h.w, key)) {
+    err_ = memory::missing();
+    return;
+  }
+  h.w.tree[key] = memory::Node{};
+  handle_ = new std::string(key);
+}
+
+NewFile::~NewFile() { close(); }
+
+bool NewFile::write(const void* data, std::size_t n) {
+  if (!handle_) return false;
+  memory::Held h = memory::hold();
+  const std::string& key = *static_cast<std::string*>(handle_);
+  if (auto e = memory::failureOf(h.w, Call::WriteFile, key)) {
+    err_ = *e;
+    return false;
+  }
+  h.w.tree[key].bytes.append(static_cast<const char*>(data), n);
+  return true;
+}
+
+Error NewFile::close() {
+  delete static_cast<std::string*>(handle_);
+  handle_ = nullptr;
+  return err_;
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// The controls of the in-memory platform, for unit tests: a file tree, the
+// environment, the running programs, a clock and failures on demand, under
+// either rule set for paths. A test file that includes this header is linked
+// with the *_memory.cpp platform instead of the system's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::memory {
+
+enum class Rules { Posix, Windows };
+
+// An empty tree under the given path rules (`native` follows them), nothing
+// in the environment, no program running, no failure set, the clock in UTC.
+void reset(Rules rules);
+Rules rules();
+
+// Absolute paths under the current rules; missing parent folders are made.
+// Names compare byte for byte under both rule sets.
+void addFolder(const std::string& path);
+void addFile(const std::string& path, std::string bytes = "", std::int64_t mtime = 0);
+void addLink(const std::string& path, const std::string& target);
+bool exists(const std::string& path);
+// The bytes of the file at path, links not followed; "" when there is none.
+std::string bytesOf(const std::string& path);
+// Every entry of the tree, in byte order.
+std::vector<std::string> paths();
+
+enum class Call {
+  OwnStatus, TargetStatus, ListFolder, MoveFolder, RemoveFolder,  // folders
+  ReadFile, WriteFile, ReplaceFile, MakeFolders, RemoveFile,       // files (WriteFile: NewFile's writes too)
+  Run, ProcessList,                                                // process, game
+};
+// An input/output error, as the system would report it.
+Error ioError();
+// From now on `call` fails with err whenever its first path is `path` (any
+// path when empty). A failed write leaves no file behind, as on disk.
+void fail(Call call, const std::string& path = "", Error err = ioError());
+
+void setEnv(const std::string& name, const std::string& value);
+void setModsCandidates(std::vector<std::string> candidates);
+// The text processList() answers.
+void setRunning(std::string text);
+// What run() answers for a program; a program without an answer can't start.
+void answerRun(const std::string& program, RunResult result);
+struct RunCall {
+  std::string program;
+  std::vector<std::string> args;
+};
+std::vector<RunCall> runs();
+std::vector<std::string> openedUrls();
+std::vector<std::string> printedLines();
+// Minutes east of UTC that localTime() adds.
+void setZoneMinutes(int minutes);
+
+}  // namespace platform::memory

@@ -1,0 +1,129 @@
+// The router on the in-memory platform, driven with bodies held in memory:
+// every row of the endpoint table, how each body is read, and the answers
+// the gate shapes.
+#include "routes.h"
+
+#include <gtest/gtest.h>
+
+#include "gate.h"
+#include "platform/memory.h"
+#include "test_body.h"
+#include "test_memory.h"
+#include "test_zip.h"
+
+namespace {
+
+namespace memory = platform::memory;
+using testbody::Body;
+
+const char kKey[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+class Routes : public testmemory::OnMemory {
+ protected:
+  void SetUp() override {
+    OnMemory::SetUp();
+    ctx.address = "127.0.0.1:5000";
+    ctx.baseUrl = "http://127.0.0.1:5000";
+    ctx.key = kKey;
+    memory::addFolder(at("state"));
+    ctx.statePath = at("state/burrow.json");
+  }
+  static RequestHead post(const std::string& path, const std::string& type = "") {
+    return {"POST", path, "127.0.0.1:5000", kKey, "http://127.0.0.1:5000", type};
+  }
+  Answer send(const RequestHead& head, Body& body) { return respond(ctx, head, body); }
+  Answer send(const RequestHead& head, const std::string& bytes = "") {
+    Body body(bytes);
+    return send(head, body);
+  }
+  static Headers jsonHeaders() {
+    Headers h = kGuardHeaders;
+    h.push_back({"Content-Type", "application/json"});
+    return h;
+  }
+
+  Context ctx;
+};
+
+TEST_P(Routes, EveryRowAnswersJson) {
+  struct Case {
+    const char* path;
+    std::string body;
+    std::string want;
+    bool exitAfter;
+  } cases[] = {
+      {"/load", "", "{}", false},
+      {"/save", R"({"v":1})", "true\n", false},
+      {"/load", "", R"({"v":1})", false},
+      {"/scan", "{}", "{\"error\":\"请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。\"}\n", false},
+      {"/toggle", "{}", "{\"error\":\"路径已变动，请重新扫描\"}\n", false},
+      {"/preview", "\"A\"", "{}\n", false},
+      {"/zip", "", "{}\n", false},
+      {"/exit", "", "true\n", true},
+      {"/unknown", "{}", "", false},
+      {"/LOAD", "", "", false},
+  };
+  for (const Case& c : cases) {
+    Answer a = send(post(c.path), c.body);
+    EXPECT_EQ(a.status, 200) << c.path;
+    EXPECT_EQ(a.headers, jsonHeaders()) << c.path;
+    EXPECT_EQ(a.body, c.want) << c.path;
+    EXPECT_EQ(a.exitAfter, c.exitAfter) << c.path;
+  }
+}
+
+TEST_P(Routes, ABodyIsReadUpToItsCapAndNoFurther) {
+  std::string document = "\"" + std::string(kBodyCap - 2, 'a') + "\"";
+  Body save(document + "tail", 65536);
+  EXPECT_EQ(send(post("/save"), save).body, "true\n") << "the first 4 MiB are the document";
+  EXPECT_EQ(save.pos, kBodyCap);
+  EXPECT_EQ(memory::bytesOf(ctx.statePath), document);
+  Body unknown(std::string(kBodyCap + 10, 'x'));
+  send(post("/nowhere"), unknown);
+  EXPECT_EQ(unknown.pos, kBodyCap) << "an unknown path reads its body like any other";
+}
+
+TEST_P(Routes, TheZipUploadIsStreamedPastTheBodyCap) {
+  std::string archive = testzip::build({{"filler.bin", std::string(kBodyCap + 1000, 'f'), 0},
+                                        {"Mod/manifest.json", "{\"Name\":\"M\"}", 8}});
+  std::string form = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"m.zip\"\r\n\r\n" + archive +
+                     "\r\n--XyZ--\r\n";
+  Body body(form, 7000);
+  Answer a = send(post("/zip", "multipart/form-data; boundary=XyZ"), body);
+  EXPECT_EQ(a.body, "{\"Mod/manifest.json\":\"{\\\"Name\\\":\\\"M\\\"}\"}\n");
+  EXPECT_EQ(a.headers, jsonHeaders());
+  EXPECT_EQ(body.pos, form.size());
+}
+
+TEST_P(Routes, ThePageTheFontsAndRefusals) {
+  Answer page = send({"GET", std::string("/") + kKey, "127.0.0.1:5000", "", ""});
+  Headers html = kGuardHeaders;
+  html.push_back({"Content-Type", "text/html; charset=utf-8"});
+  EXPECT_EQ(page.headers, html);
+  EXPECT_EQ(page.body, servedPage(ctx));
+
+  Answer font = send({"GET", std::string("/") + kKey + "/lace.ttf", "127.0.0.1:5000", "", ""});
+  EXPECT_EQ(font.headers.back(), (std::pair<std::string, std::string>{"Content-Type", "font/ttf"}));
+  EXPECT_FALSE(font.fixedBody.empty());
+
+  const Headers plain = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
+  Headers guarded = kGuardHeaders;
+  guarded.insert(guarded.end(), plain.begin(), plain.end());
+  RequestHead otherHost = post("/save");
+  otherHost.host = "localhost:5000";
+  RequestHead noKey = post("/save");
+  noKey.key = "";
+  for (const auto& [head, headers] : {std::pair{otherHost, plain}, std::pair{noKey, guarded}}) {
+    Body body("{}");
+    Answer a = send(head, body);
+    EXPECT_EQ(a.status, 403) << head.host << " " << head.key;
+    EXPECT_EQ(a.headers, headers) << head.host << " " << head.key;
+    EXPECT_EQ(a.body, "\n");
+    EXPECT_EQ(body.pos, 0u) << "a refused body is never read";
+  }
+  EXPECT_FALSE(memory::exists(ctx.statePath));
+}
+
+ON_BOTH_RULES(Routes);
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Scans on the in-memory platform, under both path rules: the manifests and
+// problems found, the log and its stamp, and the refusals.
+#include "scan.h"
+
+#include <gtest/gtest.h>
+
+#include "mods_path.h"
+#include "platform/memory.h"
+#include "test_memory.h"
+
+namespace {
+
+using platform::memory::Call;
+namespace memory = platform::memory;
+
+// 2026-12-22 03:04 UTC.
+constexpr std::int64_t kLogTime = 1797908640;
+
+class Scan : public testmemory::OnMemory {
+ protected:
+  void SetUp() override {
+    OnMemory::SetUp();
+    mods = installGame();
+    log = at("logs/SMAPI-latest.txt");
+  }
+  std::string in(const std::string& rel) const { return native::join({mods, rel}); }
+  nlohmann::json post(const nlohmann::json& body) { return nlohmann::json::parse(handleScan({ctx, "", body.dump()})); }
+
+  Context ctx;
+  std::string mods, log;
+};
+
+TEST_P(Scan, ManifestsProblemsAndTheLog) {
+  addMod("Stardew Valley/Mods/A", "a");
+  addMod("Stardew Valley/Mods/Pack/B", "b");
+  memory::addFile(in("Pack/C/MANIFEST.JSON"), "c");
+  addMod("Stardew Valley/Mods/.burrow-off-D", "d");
+  addMod("Stardew Valley/Mods/.git/E", "hidden");
+  memory::addFolder(in("Shut"));
+  memory::fail(Call::ListFolder, in("Shut"));
+  memory::addLink(in("Linked"), in("A"));
+  memory::addFile(log, "log text", kLogTime);
+  memory::setZoneMinutes(8 * 60);
+
+  nlohmann::json answer = post({{"path", mods}, {"log", log}});
+  const std::string sep = windows() ? "\\" : "/";
+  nlohmann::json want = {
+      {"path", mods},
+      {"log", "log text"},
+      {"stamp", "2026-12-22 11:04"},
+      {"mods", {{"A", "a"}, {"Pack" + sep + "B", "b"}, {"Pack" + sep + "C", "c"}, {".burrow-off-D", "d"}}},
+      {"issues", {in("Linked") + " 链接已跳过", in("Shut") + " 无法读取"}},
+  };
+  EXPECT_EQ(answer, want);
+  EXPECT_EQ(detect(ctx), mods) << "a successful scan makes the path current";
+}
+
+TEST_P(Scan, TheLogsNotes) {
+  addMod("Stardew Valley/Mods/A");
+  memory::addFile(at("logs/SMAPI-latest.log"), "not a text file");
+  memory::addFolder(at("logs/folder.txt"));
+  memory::addFile(at("logs/big.txt"), std::string(67108865, 'x'));
+  memory::addFile(at("logs/unread.txt"), "never read", kLogTime);
+  memory::fail(Call::ReadFile, at("logs/unread.txt"));
+  for (const std::string& path : {at("logs/missing.txt"), at("logs/SMAPI-latest.log"), at("logs/folder.txt")}) {
+    nlohmann::json answer = scan(ctx, mods, path);
+    EXPECT_EQ(answer["stamp"], "未找到日志") << path;
+    EXPECT_EQ(answer["log"], "") << path;
+  }
+  nlohmann::json big = scan(ctx, mods, at("logs/big.txt"));
+  EXPECT_EQ(big["stamp"], "日志超过 64 MB，已跳过");
+  EXPECT_EQ(big["log"], "");
+  nlohmann::json unread = scan(ctx, mods, at("logs/unread.txt"));
+  EXPECT_EQ(unread["stamp"], "2026-12-22 03:04") << "a log that fails to read still has its time";
+  EXPECT_EQ(unread["log"], "");
+}
+
+TEST_P(Scan, TheDefaultLogLiesUnderAppData) {
+  addMod("Stardew Valley/Mods/A");
+  memory::setEnv("APPDATA", at("AppData/Roaming"));
+  memory::addFile(at("AppData/Roaming/StardewValley/ErrorLogs/SMAPI-latest.txt"), "default log", kLogTime);
+  EXPECT_EQ(post({{"path", mods}})["log"], "default log");
+}
+
+TEST_P(Scan, Refusals) {
+  const std::string notInstalled = "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。";
+  const std::string noManifest = "未找到 manifest.json，请检查目录和读取权限";
+  memory::addFolder(at("bare/Mods"));
+  for (const std::string& path : {std::string(""), at("bare/Mods"), std::string("Mods"), at("Stardew Valley")})
+    EXPECT_EQ(post({{"path", path}}), nlohmann::json({{"error", notInstalled}})) << path;
+  memory::addFile(in("A/readme.txt"));
+  EXPECT_EQ(post({{"path", mods}}), nlohmann::json({{"error", noManifest}}));
+  EXPECT_EQ(detect(ctx), "") << "a failed scan keeps no path";
+}
+
+ON_BOTH_RULES(Scan);
+
+}  // namespace

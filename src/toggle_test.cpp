@@ -1,0 +1,107 @@
+// Switching on the in-memory platform: the refusals that need a failing
+// system call or a running game, and renames failing in the middle of a
+// batch, under both path rules.
+#include "toggle.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "mods_path.h"
+#include "platform/memory.h"
+#include "test_memory.h"
+
+namespace {
+
+using platform::memory::Call;
+namespace memory = platform::memory;
+
+const char kOff[] = ".burrow-off-";
+
+class Toggle : public testmemory::OnMemory {
+ protected:
+  void SetUp() override {
+    OnMemory::SetUp();
+    mods = installGame();
+    for (const char* name : {"A", "B", "C", "D"}) addMod(std::string("Stardew Valley/Mods/") + name);
+    storeModsPath(ctx, mods);
+    memory::addFolder(at("state"));
+    ctx.statePath = at("state/burrow.json");
+  }
+  nlohmann::json post(const std::vector<std::string>& dirs, bool on) {
+    return toggle(ctx, nlohmann::json{{"path", mods}, {"dirs", dirs}, {"on", on}}.dump());
+  }
+  std::string in(const std::string& name) const { return native::join({mods, name}); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const platform::Entry& e : platform::listFolder(mods).entries) out.push_back(e.name);
+    return out;
+  }
+  static nlohmann::json error(const std::string& text) { return {{"error", text}}; }
+
+  Context ctx;
+  std::string mods;
+};
+
+TEST_P(Toggle, SwitchesABatchOffAndOnAgain) {
+  EXPECT_EQ(post({"A", "C"}, false), nlohmann::json({{"ok", true}}));
+  EXPECT_EQ(names(), std::vector<std::string>({".burrow-off-A", ".burrow-off-C", "B", "D"}));
+  EXPECT_TRUE(memory::exists(in(".burrow-off-A/manifest.json"))) << "the folder moved whole";
+  EXPECT_EQ(post({"C"}, true), nlohmann::json({{"ok", true}}));
+  EXPECT_EQ(names(), std::vector<std::string>({".burrow-off-A", "B", "C", "D"}));
+}
+
+TEST_P(Toggle, RefusalsRenameNothing) {
+  const std::vector<std::string> before = names();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> dirs;
+    const char* want;
+  } cases[] = {
+      {"the game running", [] { memory::setRunning("init\nStardewModdingAPI.exe\n"); }, {"A"},
+       "请先退出星露谷，再切换模组。"},
+      {"no list of running programs", [] { memory::fail(Call::ProcessList); }, {"A"},
+       "无法检查游戏进程，暂未切换"},
+      {"a target whose status fails", [this] { memory::fail(Call::OwnStatus, in(".burrow-off-B")); },
+       {"A", "B"}, "目标名称已存在，未覆盖"},
+      {"a manifest that can't be read", [this] { memory::fail(Call::ReadFile, in("B/manifest.json")); },
+       {"A", "B"}, "目录已变动，请重新扫描"},
+      {"a folder whose status fails", [this] { memory::fail(Call::OwnStatus, in("B")); }, {"A", "B"},
+       "只支持独立模组目录"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.arrange();
+    EXPECT_EQ(post(c.dirs, false), error(c.want)) << c.what;
+    EXPECT_EQ(names(), before) << c.what;
+  }
+}
+
+// Either separator splits a name under the Windows rules, only '/' under
+// the POSIX ones, where "A\B" is a folder name like any other.
+TEST_P(Toggle, ANameWithASeparatorIsNoModFolder) {
+  EXPECT_EQ(post({"A", "x/y"}, false), error("只支持独立模组目录"));
+  EXPECT_EQ(post({"A", "x\\y"}, false), error(windows() ? "只支持独立模组目录" : "目录已变动，请重新扫描"));
+  EXPECT_EQ(names(), std::vector<std::string>({"A", "B", "C", "D"}));
+}
+
+TEST_P(Toggle, ARenameFailingMidBatchPutsTheEarlierOnesBack) {
+  memory::fail(Call::MoveFolder, in("C"));
+  EXPECT_EQ(post({"A", "B", "C", "D"}, false),
+            error("rename " + in("C") + " " + in(std::string(kOff) + "C") + ": Input/output error"));
+  EXPECT_EQ(names(), std::vector<std::string>({"A", "B", "C", "D"}));
+}
+
+TEST_P(Toggle, ARenameBackFailingTooLeavesThatOneSwitchedAndNamesTheFirstFailure) {
+  memory::fail(Call::MoveFolder, in("C"));
+  memory::fail(Call::MoveFolder, in(std::string(kOff) + "B"));
+  EXPECT_EQ(post({"A", "B", "C", "D"}, false),
+            error("rename " + in("C") + " " + in(std::string(kOff) + "C") + ": Input/output error"));
+  EXPECT_EQ(names(), std::vector<std::string>({".burrow-off-B", "A", "C", "D"}))
+      << "B stays off; the renames back go on down to A";
+}
+
+ON_BOTH_RULES(Toggle);
+
+}  // namespace
