@@ -130,6 +130,15 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   assert.equal(dialogs[2], '删除方案「全部」？');
   assert.deepEqual(sets().map((s) => s.name), ['联机']);
 
+  // A long list is drawn when it is opened.
+  await page.evaluate(() => showDialog(planHtml({ name: '长', mods: [] },
+    { off: [...mods, ...mods, ...mods], on: [], missing: [], packed: [], needs: [] })));
+  const long = preview.locator('details');
+  assert.equal(await long.locator('li').count(), 0);
+  await long.locator('summary').click();
+  await until('the long list', async () => (await long.locator('li').count()) === 18);
+  await page.keyboard.press('Escape');
+
   // A dropped archive goes to the ZIP tab.
   await dropFile(page, 'pack.zip', 'not a zip');
   await until('the ZIP line', async () => (await page.locator('#list aside').allTextContents()).join() === 'pack.zip　未读到清单');
