@@ -166,9 +166,7 @@ std::string commitChange(const std::string& journal, Change& c, const Renamer& r
 }
 
 Stamp stampNow() {
-  const auto now = std::chrono::system_clock::now();
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  platform::LocalTime t = platform::localTime(secs);
+  platform::LocalTime t = platform::localTime(platform::now());
   char folder[32], text[32];
   std::snprintf(folder, sizeof folder, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);

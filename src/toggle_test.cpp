@@ -51,6 +51,15 @@ TEST_P(Toggle, SwitchesABatchOffAndOnAgain) {
   EXPECT_EQ(names(), std::vector<std::string>({".burrow-off-A", "B", "C", "D"}));
 }
 
+TEST_P(Toggle, ABatchIsJournalledWithItsLocalTime) {
+  memory::setNow(1797908640);  // 2026-12-22 03:04 UTC
+  memory::setZoneMinutes(8 * 60);
+  ASSERT_EQ(post({"B"}, false), nlohmann::json({{"ok", true}}));
+  nlohmann::json journal = nlohmann::json::parse(memory::bytesOf(at("state/journal.json")));
+  EXPECT_EQ(journal["kind"], "switch");
+  EXPECT_EQ(journal["time"], "2026-12-22 11:04:00");
+}
+
 TEST_P(Toggle, RefusalsRenameNothing) {
   const std::vector<std::string> before = names();
   struct Case {

@@ -98,6 +98,7 @@ void answerRun(const std::string& program, RunResult result) { hold().w.runAnswe
 std::vector<RunCall> runs() { return hold().w.runs; }
 std::vector<std::string> openedUrls() { return hold().w.opened; }
 std::vector<std::string> printedLines() { return hold().w.printed; }
+void setNow(std::int64_t seconds) { hold().w.now = seconds; }
 void setZoneMinutes(int minutes) { hold().w.zoneMinutes = minutes; }
 
 }  // namespace platform::memory

@@ -15,7 +15,8 @@ namespace platform::memory {
 enum class Rules { Posix, Windows };
 
 // An empty tree under the given path rules (`native` follows them), nothing
-// in the environment, no program running, no failure set, the clock in UTC.
+// in the environment, no program running, no failure set, the clock at 1970
+// in UTC.
 void reset(Rules rules);
 Rules rules();
 
@@ -54,7 +55,8 @@ struct RunCall {
 std::vector<RunCall> runs();
 std::vector<std::string> openedUrls();
 std::vector<std::string> printedLines();
-// Minutes east of UTC that localTime() adds.
+// The moment now() answers, and the minutes east of UTC that localTime() adds.
+void setNow(std::int64_t seconds);
 void setZoneMinutes(int minutes);
 
 }  // namespace platform::memory

@@ -36,6 +36,7 @@ struct World {
   std::map<std::string, RunResult> runAnswers;
   std::vector<RunCall> runs;
   std::vector<std::string> opened, printed;
+  std::int64_t now = 0;
   int zoneMinutes = 0;
   std::uint64_t randomCounter = 0;
 };

@@ -180,6 +180,9 @@ std::string getEnv(const std::string& name);
 // n bytes from the system's cryptographically secure source.
 Error secureRandom(unsigned char* out, std::size_t n);
 
+// The system clock: seconds since 1970-01-01 UTC.
+std::int64_t now();
+
 // Local wall-clock time of a moment.
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

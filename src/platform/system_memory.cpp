@@ -1,5 +1,5 @@
 // Process-wide services of the in-memory platform: the test's environment,
-// a counting "random" source, a clock with a settable zone, recorded output.
+// a counting "random" source, a clock set by the test, recorded output.
 #include <cstdlib>
 
 #include "platform/memory_world.h"
@@ -19,6 +19,8 @@ Error secureRandom(unsigned char* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(h.w.randomCounter++);
   return {};
 }
+
+std::int64_t now() { return memory::hold().w.now; }
 
 // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
 LocalTime localTime(std::int64_t seconds) {

@@ -56,6 +56,8 @@ Error secureRandom(unsigned char* out, std::size_t n) {
   return {};
 }
 
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 LocalTime localTime(std::int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};

@@ -44,6 +44,12 @@ Error secureRandom(unsigned char* out, std::size_t n) {
   return {};
 }
 
+std::int64_t now() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return win32::unixSeconds(ft);
+}
+
 // The zone's rules of the year in question, where the system has them.
 LocalTime localTime(std::int64_t seconds) {
   std::int64_t ticks = seconds * 10000000LL + 116444736000000000LL;

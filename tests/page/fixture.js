@@ -76,6 +76,7 @@ async function closeBrowser() {
 
 // Starts the server and opens the page. opts: env (extra environment),
 // state (a state document written before start, text or object), width,
+// wrap (a command line that runs the program, e.g. in a namespace),
 // wait (false to return before the first scan has been drawn).
 async function open(opts = {}) {
   const local = harness.tempDir('burrow-local-');
@@ -85,7 +86,8 @@ async function open(opts = {}) {
     const text = typeof opts.state === 'string' ? opts.state : JSON.stringify(opts.state);
     fs.writeFileSync(path.join(local, 'WillowBurrow', 'burrow.json'), text);
   }
-  const srv = await harness.start({ LOCALAPPDATA: harness.toProgramPath(local), APPDATA: harness.toProgramPath(appData), ...(opts.env || {}) });
+  const srv = await harness.start({ LOCALAPPDATA: harness.toProgramPath(local), APPDATA: harness.toProgramPath(appData), ...(opts.env || {}) },
+    opts.wrap ? { wrap: opts.wrap } : {});
   const b = await browser();
   const context = await b.newContext({ viewport: { width: opts.width || 1200, height: opts.height || 800 } });
   const page = await context.newPage();

@@ -6,7 +6,6 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { spawn } = require('node:child_process');
 const { makeGame, open, closeBrowser, harness, until } = require('./fixture.js');
 const { png: makePng } = require('../png.js');
 
@@ -69,8 +68,8 @@ test.after(() => closeBrowser());
 
 // Opens the page on a state file that names modsDir and waits for the first
 // scan; every alert and confirmation is accepted and kept in dialogs.
-async function openPage(t, modsDir, { state = {}, width = 1280, height = 900 } = {}) {
-  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() } });
+async function openPage(t, modsDir, { state = {}, width = 1280, height = 900, wrap } = {}) {
+  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() }, wrap });
   t.after(() => o.close());
   return o;
 }
@@ -92,7 +91,15 @@ test('switching: linked sets, confirmations, refusals, checked on disk', async (
       name: 'a dependency missing altogether is named and nothing is renamed',
       mods: { [OFF + 'Needy']: mod('t.needy', 'Needy', requires('t.base', 'T.Gone')), [OFF + 'Base']: mod('t.base', 'Base') },
       click: 'Needy',
-      dialogs: ['缺少前置 t.gone'],
+      dialogs: [],
+      refused: '无法启用 Needy 等 2 项：缺少前置 t.gone',
+    },
+    {
+      name: 'a folder of the same name in the other state refuses before the question, naming the mod',
+      mods: { Town: mod('t.town', 'Town', { UpdateKeys: ['Nexus:22591'] }), [OFF + 'Town']: mod('t.town2', 'Old Town') },
+      click: 'Town',
+      dialogs: [],
+      refused: '无法停用 Town：已有同名文件夹 .burrow-off-Town，未覆盖',
     },
     {
       name: 'switching off a framework pulls its dependents in turn',
@@ -143,7 +150,9 @@ test('switching: linked sets, confirmations, refusals, checked on disk', async (
         // The panel stays on the clicked mod.
         assert.equal(await page.locator('#peek h2').innerText(), c.click);
       } else {
-        await until('the alert', () => dialogs.length >= c.dialogs.length);
+        const alert = page.locator('#notices [role=alert]');
+        await alert.waitFor();
+        assert.equal(await alert.locator('span').innerText(), c.refused);
         await page.waitForTimeout(300);
         assert.deepEqual(listing(modsDir), before);
       }
@@ -179,20 +188,57 @@ test('switching: with the game running the error is shown and nothing renamed', 
   const bin = path.join(tempDir('burrow-game-proc-'), 'StardewModdingAPI');
   fs.copyFileSync('/bin/sleep', bin);
   fs.chmodSync(bin, 0o755);
-  const game = spawn(bin, ['120'], { stdio: 'ignore' });
-  t.after(() => game.kill('SIGKILL'));
+  // The game runs beside the server in a process namespace of their own:
+  // servers of other tests running meanwhile must not see it.
+  const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
+  const wrap = ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc', 'sh', '-c', `"${bin}" 120 & exec "$0"`];
   const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone') });
-  const { page, dialogs } = await openPage(t, modsDir);
+  const { page, dialogs } = await openPage(t, modsDir, { wrap });
   let scans = 0;
   page.on('request', (r) => { if (r.url().endsWith('/scan')) scans++; });
-  // Twice: the error path clears busy too.
+  // Twice: the error path clears busy too. The second notice takes the
+  // place of the first, which says the same.
+  const alerts = page.locator('#notices [role=alert] span');
   for (const n of [1, 2]) {
     await row(page, 'Lone').locator('.sw').click();
-    await until('the alert', () => dialogs.length === n);
+    await until('the refusal', async () => (await page.evaluate(() => document.querySelectorAll('#notices .warn').length)) === 1);
+    if (n === 1) await page.evaluate(() => { document.querySelector('#notices .warn').id = 'first'; });
   }
-  assert.deepEqual(dialogs, ['请先退出星露谷，再切换模组。', '请先退出星露谷，再切换模组。']);
+  await until('the second notice', async () => (await page.locator('#first').count()) === 0);
+  assert.deepEqual(await alerts.allInnerTexts(), ['无法停用 Lone：请先退出星露谷，再切换模组。']);
+  assert.deepEqual(dialogs, []);
   assert.deepEqual(listing(modsDir), ['Lone']);
   assert.equal(scans, 0);
+});
+
+// ---- notices ----
+
+test('notices: a switch\'s result is announced and fades, an error stays until closed, an action runs once', async (t) => {
+  const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone') });
+  const { page } = await openPage(t, modsDir);
+  await page.evaluate('noticeMs = 600');
+  const status = page.locator('#statusText');
+  const before = await status.innerText();
+  await row(page, 'Lone').locator('.sw').click();
+  const done = page.locator('#notices [role=status]');
+  await done.waitFor();
+  assert.equal(await done.locator('span').innerText(), '已停用 1 项');
+  // The status line still gives the counts of the scan after the switch.
+  await until('the rescan', async () => (await status.innerText()) !== before && /^已启用 0　已关闭 1/.test(await status.innerText()));
+  await until('the fading', async () => (await done.count()) === 0, 4000);
+
+  await page.evaluate(() => notice('出错了', { error: true }));
+  const alert = page.locator('#notices [role=alert]');
+  await page.waitForTimeout(1500);
+  assert.equal(await alert.locator('span').innerText(), '出错了');
+  assert.equal(await alert.evaluate((n) => getComputedStyle(n).backgroundColor), 'rgb(155, 47, 34)');
+  await alert.getByRole('button', { name: '关闭' }).press('Enter');
+  assert.equal(await alert.count(), 0);
+
+  await page.evaluate(() => { window.ran = 0; notice('可以撤销', { action: { label: '撤销', run: () => { window.ran++; } } }); });
+  await page.locator('#notices').getByRole('button', { name: '撤销' }).press('Enter');
+  assert.equal(await page.evaluate('ran'), 1);
+  assert.equal(await page.locator('#notices .notice').count(), 0);
 });
 
 // ---- detail panel ----

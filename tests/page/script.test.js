@@ -250,6 +250,18 @@ test('linked set of a switch, the missing dependencies and the question asked', 
     [[byDir('Core'), { dir: 'NoName' }], false, 7, '将停用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\n'],
   ];
   for (const [set, on, category, want] of questions) assert.equal(switchQuestion(set, on, category), want, String(category));
+
+  // What the page knows a switch would be refused for, before it asks.
+  const switchRefusal = run('switchRefusal');
+  const twin = rec('Mid', 't.mid2', true);
+  const refusals = [
+    [[byDir('Core')], false, all, ''],
+    [[byDir('Needy'), byDir('Base'), byDir('Deep')], true, all, ''],
+    [[gone], true, [...all, gone], '缺少前置 t.gone, t.gone'],
+    [[byDir('Core'), byDir('Mid')], false, [...all, twin], '已有同名文件夹 .burrow-off-Mid，未覆盖'],
+    [[twin], true, [...all, twin], '已有同名文件夹 Mid，未覆盖'],
+  ];
+  for (const [set, on, list, want] of refusals) assert.equal(switchRefusal(set, on, list), want, want);
 });
 
 test('ZIP report lines', () => {

@@ -45,7 +45,11 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
     [`Mods/${OFF}C/manifest.json`]: mod('t.c', 'Mod C'),
     [`Mods/${OFF}Top/manifest.json`]: mod('t.top', 'Top', { Dependencies: [{ UniqueID: 'T.Core' }] }),
   });
-  const o = await open({ state: { path: modsDir }, env: { HOME: harness.tempDir() } });
+  // The server runs in a process namespace of its own: a game started by
+  // other tests on this machine must not refuse its switches.
+  const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
+  const wrap = ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc'];
+  const o = await open({ state: { path: modsDir }, env: { HOME: harness.tempDir() }, wrap });
   t.after(() => o.close());
   const { page, dialogs } = o;
   const sets = () => JSON.parse(o.state()).sets;
@@ -108,26 +112,26 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   const switched = ['A', 'C', 'Core', OFF + 'B', 'Pack/' + OFF + 'Inner', 'Top'].sort();
   await until('the renames', () => JSON.stringify(listing(modsDir)) === JSON.stringify(switched));
   await until('the rescan', async () => (await page.locator('#list article.dim').count()) >= 1);
-  await until('the notice', async () => (await page.locator('body').innerText()).includes('已切换到方案「联机」：停用 2 项，启用 2 项'));
+  const done = page.locator('#notices .notice').filter({ hasText: '已切换到方案「联机」：停用 2 项，启用 2 项' });
+  await done.waitFor();
 
-  // Undo puts every folder back as one change.
-  await page.evaluate(() => undoLast());
+  // Undo, from the notice, puts every folder back as one change.
+  await done.getByRole('button', { name: '撤销上次更改' }).click();
   await until('the undo', () => JSON.stringify(listing(modsDir)) === JSON.stringify(before));
 
   // A dropped file that is no set is refused and changes nothing; the same
   // name asks before replacing; deleting asks first.
   const state = o.state();
   await dropFile(page, 'manifest.json', JSON.stringify(mod('t.x', 'X')));
-  await until('the refusal', () => dialogs.length === 1);
-  assert.deepEqual(dialogs, ['manifest.json：这不是小树洞的模组方案文件，没有做任何更改。']);
+  await page.locator('#notices .notice.warn').filter({ hasText: 'manifest.json：这不是小树洞的模组方案文件，没有做任何更改。' }).waitFor();
   assert.equal(o.state(), state);
   await dropFile(page, 'again.json', text);
-  await until('the question', () => dialogs.length === 2);
-  assert.equal(dialogs[1], '已有方案「全部」，要替换它吗？');
+  await until('the question', () => dialogs.length === 1);
+  assert.equal(dialogs[0], '已有方案「全部」，要替换它吗？');
   await page.locator('#setList').selectOption('全部');
   await bar.getByRole('button', { name: '删除' }).click();
   await until('the deletion', () => sets().length === 1);
-  assert.equal(dialogs[2], '删除方案「全部」？');
+  assert.equal(dialogs[1], '删除方案「全部」？');
   assert.deepEqual(sets().map((s) => s.name), ['联机']);
 
   // A long list is drawn when it is opened.
