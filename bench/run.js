@@ -319,25 +319,45 @@ async function page(d) {
         const marks = {};
         const realApi = api;
         const realRender = render;
+        const realAnalyze = analyze;
+        // Tasks over 50 ms, from the scan answer until the whole list is in.
+        const longTasks = [];
+        const watch = new PerformanceObserver((l) => { for (const e of l.getEntries()) longTasks.push(e); });
+        watch.observe({ type: 'longtask' });
         window.api = async (p, data) => {
           if (p !== 'scan') return realApi(p, data);
           const a = await realApi(p, data);
           marks.answer = performance.now();
           return a;
         };
+        window.analyze = (d) => {
+          realAnalyze(d);
+          marks.analyzed = performance.now();
+        };
         let painted;
         const done = new Promise((r) => { painted = r; });
         window.render = () => {
           realRender();
           marks.drawn = performance.now();
+          marks.firstRows = document.querySelectorAll('#list article').length;
           frame().then(() => { marks.painted = performance.now(); painted(); });
         };
         scan();
         await done;
         window.api = realApi;
         window.render = realRender;
-        return { script: marks.drawn - marks.answer, painted: marks.painted - marks.answer, rows: document.querySelectorAll('#list article').length,
-          logRead: updates.length > 0 };
+        window.analyze = realAnalyze;
+        while (document.querySelectorAll('#list article').length < lastDrawing.shown.length) await frame();
+        marks.all = performance.now();
+        await frame();
+        watch.disconnect();
+        const tasks = longTasks.filter((e) => e.startTime + e.duration > marks.answer);
+        // The first task after the answer is the analysis and the first
+        // drawing; the ones after it draw the rest.
+        const later = tasks.filter((e) => e.startTime > marks.drawn).map((e) => e.duration);
+        return { analysis: marks.analyzed - marks.answer, script: marks.drawn - marks.answer, painted: marks.painted - marks.answer,
+          all: marks.all - marks.answer, longestLater: later.length ? Math.max(...later) : 0, firstRows: marks.firstRows,
+          rows: document.querySelectorAll('#list article').length, logRead: updates.length > 0 };
       }));
       await t.page.waitForLoadState('networkidle');
     }
@@ -355,7 +375,7 @@ async function page(d) {
         q.dispatchEvent(new Event('input'));
         const t1 = performance.now();
         await frame();
-        out.push({ script: t1 - t0, painted: performance.now() - t0, rows: document.querySelectorAll('#list article').length });
+        out.push({ script: t1 - t0, painted: performance.now() - t0, rows: lastDrawing.shown.length });
       }
       return out;
     }, runs);
@@ -363,8 +383,12 @@ async function page(d) {
     const first = drawings[0];
     if (first.rows < d.modCount - 10 || !first.logRead) throw new Error(`the page drew ${first.rows} rows, log read: ${first.logRead}`);
     const med = (xs, k) => median(xs.map((x) => x[k]));
-    row('page: first drawing, script', first.script, undefined, m && m.hwm, `${first.rows} rows; later drawings ${med(drawings.slice(1), 'script').toFixed(0)} ms`);
-    row('page: first drawing, painted', first.painted, undefined, undefined, `later drawings ${med(drawings.slice(1), 'painted').toFixed(0)} ms`);
+    const later = drawings.slice(1);
+    row('page: analysis of the scan answer', first.analysis, undefined, undefined, `later drawings ${med(later, 'analysis').toFixed(0)} ms`);
+    row('page: first drawing, script', first.script, undefined, m && m.hwm, `${first.firstRows} of ${first.rows} rows; later drawings ${med(later, 'script').toFixed(0)} ms`);
+    row('page: first drawing, painted', first.painted, undefined, undefined, `later drawings ${med(later, 'painted').toFixed(0)} ms`);
+    row('page: whole list drawn', first.all, undefined, undefined, `later drawings ${med(later, 'all').toFixed(0)} ms`);
+    row('page: longest task after it', Math.max(...drawings.map((x) => x.longestLater)), undefined, undefined, 'over all drawings; 0: none over 50 ms');
     row('page: search keystroke, script', med(keys, 'script'), undefined, undefined, `${keys[0].rows} rows shown`);
     row('page: search keystroke, painted', med(keys, 'painted'));
   } finally {

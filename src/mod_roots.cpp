@@ -12,7 +12,8 @@ void below(const std::string& base, const std::string& folder, bool hidden, bool
   if (!top) {
     for (const platform::Entry& e : l.entries) {
       if (e.kind == 0 && !e.err && equalFold(e.name, "manifest.json")) {
-        platform::Contents c = platform::readFile(native::join({folder, e.name}));
+        platform::Contents c =
+            platform::readFile(native::join({folder, e.name}), platform::kReadLimit, platform::Links::Refuse);
         ModRoot r{folder, native::relative(base, folder), std::nullopt};
         if (!c.err) r.info = readManifest(c.bytes);
         out.push_back(std::move(r));

@@ -35,7 +35,7 @@ nlohmann::json preview(Context& ctx, const std::string& name) {
     if (!lowerAscii(path).ends_with(".png")) return Visit::Continue;
     platform::Status file = platform::targetStatus(path);
     if (!file.err && file.size >= kSmallest && file.size <= kLargest) {
-      platform::Contents c = platform::readFile(path);
+      platform::Contents c = platform::readFile(path, platform::kReadLimit, platform::Links::Refuse);
       if (!c.err) {
         std::string uri = "data:image/png;base64," + base64(c.bytes);
         if (entry == "Furniture.png") {

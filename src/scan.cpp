@@ -57,7 +57,7 @@ void readCrash(const std::string& logPath, Log& log) {
   log.crashed = true;
   log.crashStamp = stampOf(st.mtime);
   if (st.size > kCrashLimit) return;
-  std::string bytes = std::move(platform::readFile(path).bytes);
+  std::string bytes = std::move(platform::readFile(path, kCrashLimit + 1).bytes);
   // It may have grown since its status was taken.
   if (bytes.size() <= kCrashLimit) log.crash = std::move(bytes);
 }
@@ -70,7 +70,7 @@ Log readLog(const std::string& path) {
   if (st.err || st.kind != 0) return {"", kNoLog};
   if (st.size > kLogLimit) return {"", kLogTooBig};
   // A failed read still gives what was read before it.
-  Log log{std::move(platform::readFile(path).bytes), stampOf(st.mtime)};
+  Log log{std::move(platform::readFile(path, kLogLimit).bytes), stampOf(st.mtime)};
   readCrash(path, log);
   return log;
 }
@@ -109,7 +109,7 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
   if (isManifest(name, kind)) {
     const std::string key = native::relative(mods, native::parent(path));
-    found.mods[key] = std::move(platform::readFile(path).bytes);
+    found.mods[key] = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
   }
   return Visit::Continue;
 }

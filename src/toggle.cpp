@@ -35,7 +35,8 @@ std::optional<bool> gameRunning() {
 }
 
 bool hasManifest(const std::string& folder) {
-  platform::Contents c = platform::readFile(native::join({folder, "manifest.json"}));
+  platform::Contents c =
+      platform::readFile(native::join({folder, "manifest.json"}), platform::kReadLimit, platform::Links::Refuse);
   return !c.err && !c.bytes.empty();
 }
 

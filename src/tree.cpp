@@ -1,5 +1,7 @@
 #include "tree.h"
 
+#include <cstdint>
+
 #include "paths.h"
 
 platform::Error removeTree(const std::string& path) {
@@ -17,7 +19,8 @@ platform::Error removeTree(const std::string& path) {
 }
 
 platform::Error copyFile(const std::string& from, const std::string& to) {
-  platform::Contents c = platform::readFile(from);
+  // Any size: a mod's own files may be large, and only regular files are read.
+  platform::Contents c = platform::readFile(from, UINT64_MAX);
   if (c.err) return c.err;
   return platform::writeFile(to, c.bytes, false);
 }

@@ -1,6 +1,9 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "paths.h"
 
@@ -13,11 +16,20 @@ bool strayName(const std::string& name) {
          std::any_of(name.begin(), name.end(), [](char c) { return c == '\0' || native::separates(c); });
 }
 
+using FolderId = std::array<std::uint64_t, 2>;
+
 // Walks below a folder whose own visit answered Continue; false once a
-// visit asked to stop.
-bool walkFolder(const std::string& path, const std::string& name, unsigned kind,
-                const Visitor& visit, const Lister& list) {
+// visit asked to stop. inside holds the folders the walk is in.
+bool walkFolder(const std::string& path, const std::string& name, unsigned kind, const Visitor& visit,
+                const Lister& list, std::vector<FolderId>& inside) {
   platform::Listing listing = platform::listFolder(path);
+  const FolderId id = {listing.id[0], listing.id[1]};
+  // A folder that is one the walk is already in (a mount of a folder inside
+  // itself) would be walked for ever.
+  if (id != FolderId{0, 0} && std::find(inside.begin(), inside.end(), id) != inside.end()) {
+    listing.entries.clear();
+    if (!listing.err) listing.err.message = "the folder lies inside itself";
+  }
   if (listing.err) {
     Visit again = visit(path, name, kind, &listing.err);
     if (again == Visit::Stop) return false;
@@ -25,13 +37,15 @@ bool walkFolder(const std::string& path, const std::string& name, unsigned kind,
   }
   std::erase_if(listing.entries, [](const platform::Entry& e) { return strayName(e.name); });
   if (list) list(path, listing.entries);
+  inside.push_back(id);
   for (const platform::Entry& e : listing.entries) {
     const std::string child = native::join({path, e.name});
     Visit v = visit(child, e.name, e.kind, e.err ? &e.err : nullptr);
     if (v == Visit::Stop) return false;
     if (v == Visit::Skip || e.err || !(e.kind & platform::kFolder)) continue;
-    if (!walkFolder(child, e.name, e.kind, visit, list)) return false;
+    if (!walkFolder(child, e.name, e.kind, visit, list, inside)) return false;
   }
+  inside.pop_back();
   return true;
 }
 
@@ -45,5 +59,6 @@ void walk(const std::string& start, const Visitor& visit, const Lister& list) {
     return;
   }
   if (visit(start, name, st.kind, nullptr) != Visit::Continue) return;
-  if (st.kind & platform::kFolder) walkFolder(start, name, st.kind, visit, list);
+  std::vector<FolderId> inside;
+  if (st.kind & platform::kFolder) walkFolder(start, name, st.kind, visit, list, inside);
 }

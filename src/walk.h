@@ -1,6 +1,7 @@
 // Depth-first folder walk: the start first, then each folder's entries in
 // byte order of their names, each subtree before the next entry. Links and
-// junctions are visited but never entered.
+// junctions are visited but never entered, and no folder is entered again
+// while the walk is inside it.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,8 @@
 #include "walk.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Walk : public testtree::Tree {
- protected:
+ public:
   // Every visit as "path-below-root kind [!]", '!' marking a failure.
   std::vector<std::string> visits(const std::string& start, const std::function<Visit(const std::string&)>& answer = nullptr) const {
     std::vector<std::string> seen;
@@ -57,6 +59,37 @@ TEST_F(Walk, MissingStartIsOneFailedVisit) {
   EXPECT_EQ(visits(at("none")), std::vector<std::string>({"none 0 !"}));
 }
 
+// The walk's visits, one a line, made in a child process after `setUp`
+// (which may change what the test process must keep: its user, its mounts);
+// exit status 3 when setUp failed.
+struct ChildWalk {
+  std::string visits;
+  int status = -1;
+};
+
+ChildWalk walkInChild(const Walk& tree, const std::string& start, const std::function<bool()>& setUp) {
+  ChildWalk r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(10);
+    if (!setUp()) std::_Exit(3);
+    std::string out;
+    for (const std::string& v : tree.visits(start)) out += v + "\n";
+    (void)!::write(fds[1], out.data(), out.size());
+    std::_Exit(0);
+  }
+  ::close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.visits.append(buf, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
 // Permissions bind only an ordinary user: the walk runs as nobody when the
 // tests run as root.
 TEST_F(Walk, UnlistableFolderVisitedAgainWithItsFailure) {
@@ -64,25 +97,23 @@ TEST_F(Walk, UnlistableFolderVisitedAgainWithItsFailure) {
   file("m/shut/hidden");
   file("m/z");
   ::chmod(at("m/shut").c_str(), 0);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
-    std::string out;
-    for (const std::string& v : visits(at("m"))) out += v + "\n";
-    (void)!::write(fds[1], out.data(), out.size());
-    std::_Exit(0);
-  }
-  ::close(fds[1]);
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(got, "m 1\nm/a 1\nm/a/x 0\nm/shut 1\nm/shut 1 !\nm/z 0\n");
+  ChildWalk r = walkInChild(*this, at("m"), [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); });
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.visits, "m 1\nm/a 1\nm/a/x 0\nm/shut 1\nm/shut 1 !\nm/z 0\n");
+}
+
+// A folder mounted inside itself (or, under Wine, a Unix link to its own
+// folder) made the walk go round until the paths grew too long.
+TEST_F(Walk, NeverEntersAFolderItIsAlreadyIn) {
+  file("m/a/x");
+  folder("m/a/loop");
+  ChildWalk r = walkInChild(*this, at("m"), [&] {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(at("m").c_str(), at("m/a/loop").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  });
+  if (r.status == 3) GTEST_SKIP() << "needs root to mount a folder inside itself";
+  ASSERT_EQ(r.status, 0) << "the walk went round";
+  EXPECT_EQ(r.visits, "m 1\nm/a 1\nm/a/loop 1\nm/a/loop 1 !\nm/a/x 0\n");
 }
 
 }  // namespace

@@ -15,13 +15,23 @@ bool parentIsFolder(const memory::World& w, const std::string& key) {
 
 }  // namespace
 
-Contents readFile(const std::string& path) {
+Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   memory::Held h = memory::hold();
   Contents c;
   if (auto e = memory::failureOf(h.w, Call::ReadFile, path)) return c.err = *e, c;
-  const memory::Node* n = memory::follow(h.w, native::clean(path));
+  const std::string key = native::clean(path);
+  if (links == Links::Refuse) {
+    auto own = h.w.tree.find(key);
+    if (own != h.w.tree.end() && (own->second.kind & kLink)) return c.err = memory::errorOf(40, "Too many levels of symbolic links"), c;
+  }
+  const memory::Node* n = memory::follow(h.w, key);
   if (!n) return c.err = memory::missing(), c;
   if (n->kind & kFolder) return c.err = memory::errorOf(21, "Is a directory"), c;
+  if (n->kind != 0) return c.err = memory::errorOf(22, "Invalid argument"), c;
+  if (n->bytes.size() > limit) {
+    c.bytes = n->bytes.substr(0, static_cast<std::size_t>(limit));
+    return c.err = memory::errorOf(27, "File too large"), c;
+  }
   c.bytes = n->bytes;
   return c;
 }
@@ -45,6 +55,7 @@ Error writeFile(const std::string& path, std::string_view bytes, bool) {
 Error replaceFile(const std::string& from, const std::string& to) {
   memory::Held h = memory::hold();
   if (auto e = memory::failureOf(h.w, Call::ReplaceFile, from)) return *e;
+  if (to.find('\0') != std::string::npos) return memory::errorOf(22, "Invalid argument");
   const std::string a = native::clean(from), b = native::clean(to);
   auto it = h.w.tree.find(a);
   if (it == h.w.tree.end() || !parentIsFolder(h.w, b)) return memory::missing();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,21 +15,29 @@
 namespace platform {
 
 using posix::errorOf;
+using posix::holdsNul;
+using posix::nulInPath;
 
-Contents readFile(const std::string& path) {
+Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   Contents out;
+  if (holdsNul(path)) return out.err = nulInPath(), out;
   // A pipe named like a manifest would otherwise hold the request until
   // some writer came; regular files don't heed the flag.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int noLink = links == Links::Refuse ? O_NOFOLLOW : 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noLink);
   if (fd < 0) {
     out.err = errorOf(errno);
     return out;
   }
-  // Sized once from the status, so a big file is never copied while growing.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.bytes.resize(static_cast<std::size_t>(st.st_size));
+  const int bad = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (bad != 0) {
+    out.err = errorOf(bad);
+    ::close(fd);
+    return out;
   }
+  // Sized once from the status, so a big file is never copied while growing.
+  out.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, limit)));
   std::size_t have = 0;
   for (;;) {
     char probe[4096];
@@ -44,8 +53,16 @@ Contents readFile(const std::string& path) {
     }
     if (n == 0) break;
     if (!spare) {
+      const std::size_t room = static_cast<std::size_t>(limit - have);
+      const bool over = static_cast<std::size_t>(n) > room;
+      if (over) n = static_cast<ssize_t>(room);
       out.bytes.resize(have);
       out.bytes.append(probe, static_cast<std::size_t>(n));
+      if (over) {
+        out.err = errorOf(EFBIG);
+        have += static_cast<std::size_t>(n);
+        break;
+      }
       out.bytes.resize(out.bytes.capacity());
     }
     have += static_cast<std::size_t>(n);
@@ -56,6 +73,7 @@ Contents readFile(const std::string& path) {
 }
 
 Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
+  if (holdsNul(path)) return nulInPath();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return errorOf(errno);
   // A part written to a full disk would go on holding the room it took.
@@ -79,6 +97,7 @@ Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
 }
 
 Error replaceFile(const std::string& from, const std::string& to) {
+  if (holdsNul(from) || holdsNul(to)) return nulInPath();
   if (::rename(from.c_str(), to.c_str()) != 0) return errorOf(errno);
   // The rename itself lives in the folder's entry; flush it too.
   int dir = ::open(posixpath::parent(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,6 +109,7 @@ Error replaceFile(const std::string& from, const std::string& to) {
 }
 
 Error makeFolders(const std::string& path) {
+  if (holdsNul(path)) return nulInPath();
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? Error{} : errorOf(ENOTDIR);
   const std::string up = posixpath::parent(path);
@@ -101,11 +121,16 @@ Error makeFolders(const std::string& path) {
 }
 
 Error removeFile(const std::string& path) {
+  if (holdsNul(path)) return nulInPath();
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errorOf(errno);
   return {};
 }
 
 NewFile::NewFile(const std::string& path) {
+  if (holdsNul(path)) {
+    err_ = nulInPath();
+    return;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     err_ = errorOf(errno);

@@ -14,7 +14,7 @@ using win32::Handle;
 using win32::kShareAll;
 using win32::lastError;
 
-Contents readFile(const std::string& path) {
+Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   Contents c;
   auto fp = filePath(path);
   if (!fp.ok) return c.err = win32::badPath(), c;
@@ -22,9 +22,18 @@ Contents readFile(const std::string& path) {
   Handle f;
   f.h = CreateFileW(fp.w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!f.ok()) return c.err = lastError(), c;
+  // Under Wine a Unix link can lead to a device such as /dev/zero.
+  if (GetFileType(f.h) != FILE_TYPE_DISK) return c.err = win32::error(ERROR_BAD_FILE_TYPE), c;
+  if (links == Links::Refuse) {
+    const std::wstring& w = fp.w;
+    const std::size_t cut = w.find_last_of(L"\\/");
+    if (cut != std::wstring::npos &&
+        !win32::resolvesTo(win32::finalPath(w.substr(0, cut + 1)), win32::finalPathOf(f.h), std::wstring_view(w).substr(cut + 1)))
+      return c.err = win32::error(ERROR_CANT_ACCESS_FILE), c;
+  }
   LARGE_INTEGER size;
-  if (GetFileSizeEx(f.h, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30))
-    c.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (GetFileSizeEx(f.h, &size) && size.QuadPart > 0)
+    c.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size.QuadPart, limit)));
   std::string chunk(1 << 20, '\0');
   for (;;) {
     DWORD got = 0;
@@ -33,6 +42,12 @@ Contents readFile(const std::string& path) {
       break;
     }
     if (got == 0) break;
+    const std::uint64_t room = limit - c.bytes.size();
+    if (got > room) {
+      c.bytes.append(chunk.data(), static_cast<std::size_t>(room));
+      c.err = win32::error(ERROR_FILE_TOO_LARGE);
+      break;
+    }
     c.bytes.append(chunk.data(), got);
   }
   return c;

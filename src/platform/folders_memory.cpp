@@ -50,6 +50,7 @@ Listing listFolder(const std::string& path) {
 Error moveFolder(const std::string& from, const std::string& to) {
   memory::Held h = memory::hold();
   if (auto e = memory::failureOf(h.w, Call::MoveFolder, from)) return *e;
+  if (to.find('\0') != std::string::npos) return memory::errorOf(22, "Invalid argument");
   const std::string a = native::clean(from), b = native::clean(to);
   if (!h.w.tree.count(a)) return memory::missing();
   if (h.w.tree.count(b)) return memory::errorOf(17, "File exists");

@@ -22,6 +22,8 @@
 namespace platform {
 
 using posix::errorOf;
+using posix::holdsNul;
+using posix::nulInPath;
 
 namespace {
 
@@ -63,12 +65,14 @@ bool kindOfType(unsigned char type, unsigned& kind) {
 }  // namespace
 
 Status ownStatus(const std::string& path) {
+  if (holdsNul(path)) return {nulInPath()};
   struct stat st;
   int rc = ::lstat(path.c_str(), &st);
   return statusOf(rc, st);
 }
 
 Status targetStatus(const std::string& path) {
+  if (holdsNul(path)) return {nulInPath()};
   struct stat st;
   int rc = ::stat(path.c_str(), &st);
   return statusOf(rc, st);
@@ -76,10 +80,16 @@ Status targetStatus(const std::string& path) {
 
 Listing listFolder(const std::string& path) {
   Listing out;
+  if (holdsNul(path)) return out.err = nulInPath(), out;
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     out.err = errorOf(errno);
     return out;
+  }
+  struct stat self;
+  if (::fstat(fd, &self) == 0) {
+    out.id[0] = static_cast<std::uint64_t>(self.st_dev);
+    out.id[1] = static_cast<std::uint64_t>(self.st_ino);
   }
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
@@ -115,6 +125,7 @@ Listing listFolder(const std::string& path) {
 }
 
 Error moveFolder(const std::string& from, const std::string& to) {
+  if (holdsNul(from) || holdsNul(to)) return nulInPath();
 #if defined(__linux__) && defined(SYS_renameat2)
   // A plain rename() would silently replace an empty folder at `to`.
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
@@ -134,6 +145,7 @@ Error moveFolder(const std::string& from, const std::string& to) {
 }
 
 Error removeFolder(const std::string& path) {
+  if (holdsNul(path)) return nulInPath();
   if (::rmdir(path.c_str()) != 0) return errorOf(errno);
   return {};
 }

@@ -69,6 +69,19 @@ bool ownAttributes(const std::wstring& w, Attributes& a, Error& err) {
   return true;
 }
 
+// Whether the folder `name` inside the folder whose final path is `parent`
+// resolves to that very place. Junctions and links carry their reparse
+// point, but under Wine a Unix link looks like a plain folder and leads
+// anywhere, back to its own folder included.
+bool staysInside(const std::wstring& parent, const std::wstring& path, std::wstring_view name) {
+  return win32::resolvesTo(parent, win32::finalPath(path), name);
+}
+
+constexpr int kRenameTries = 10;
+constexpr DWORD kRenamePause = 100;  // ms
+
+unsigned movedAway(unsigned kind) { return (kind & ~kFolder) | kLink; }
+
 Status statusOf(const Attributes& a) {
   Status s;
   s.kind = kindOf(a.attrs, a.tag);
@@ -84,7 +97,16 @@ Status ownStatus(const std::string& path) {
   if (!fp.ok) return s.err = win32::badPath(), s;
   Attributes a;
   if (!ownAttributes(fp.w, a, s.err)) return s;
-  return statusOf(a);
+  s = statusOf(a);
+  // The name as its folder lists it (long, in its own case), and that
+  // folder; a volume's root lists under no folder.
+  WIN32_FIND_DATAW fd;
+  const std::wstring w = withoutTrailingSeparator(fp.w);
+  const std::size_t cut = w.find_last_of(L"\\/");
+  if ((s.kind & kFolder) && cut != std::wstring::npos && findOne(w, fd) &&
+      !staysInside(win32::finalPath(w.substr(0, cut + 1)), w, fd.cFileName))
+    s.kind = movedAway(s.kind);
+  return s;
 }
 
 Status targetStatus(const std::string& path) {
@@ -114,6 +136,17 @@ Listing listFolder(const std::string& path) {
   std::wstring pattern = fp.w;
   if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')) pattern += L'\\';
   pattern += L'*';
+  std::wstring self;
+  {
+    Handle f;
+    f.h = win32::openForFinalPath(fp.w);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (f.ok() && GetFileInformationByHandle(f.h, &info)) {
+      l.id[0] = info.dwVolumeSerialNumber;
+      l.id[1] = joinSize(info.nFileIndexHigh, info.nFileIndexLow);
+    }
+    if (f.ok()) self = win32::finalPathOf(f.h);
+  }
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
@@ -129,7 +162,10 @@ Listing listFolder(const std::string& path) {
     std::wstring_view name = fd.cFileName;
     if (name != L"." && name != L"..") {
       DWORD tag = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? fd.dwReserved0 : 0;
-      l.entries.push_back({win32::narrow(name), kindOf(fd.dwFileAttributes, tag), {}});
+      unsigned kind = kindOf(fd.dwFileAttributes, tag);
+      if ((kind & kFolder) && !staysInside(self, pattern.substr(0, pattern.size() - 1) + std::wstring(name), name))
+        kind = movedAway(kind);
+      l.entries.push_back({win32::narrow(name), kind, {}});
     }
     if (!FindNextFileW(h, &fd)) {
       DWORD code = GetLastError();
@@ -143,12 +179,19 @@ Listing listFolder(const std::string& path) {
 }
 
 // Without MOVEFILE_REPLACE_EXISTING: a file that appeared at the target since
-// the caller looked must not be lost to the rename.
+// the caller looked must not be lost to the rename. A folder that anyone
+// holds open (Explorer, the indexer, a virus scanner, a scan or preview of
+// this server) can't be renamed; such holds are short, so try again for
+// about a second before giving up.
 Error moveFolder(const std::string& from, const std::string& to) {
   auto a = filePath(from), b = filePath(to);
   if (!a.ok || !b.ok) return win32::badPath();
-  if (!MoveFileExW(a.w.c_str(), b.w.c_str(), 0)) return lastError();
-  return {};
+  for (int tries = 0;; ++tries) {
+    if (MoveFileExW(a.w.c_str(), b.w.c_str(), 0)) return {};
+    DWORD code = GetLastError();
+    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) || tries == kRenameTries) return win32::error(code);
+    Sleep(kRenamePause);
+  }
 }
 
 Error removeFolder(const std::string& path) {

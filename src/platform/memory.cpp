@@ -25,6 +25,8 @@ void addNode(World& w, const std::string& path, Node node) {
 Held hold() { return {std::unique_lock(worldLock), theWorld}; }
 
 std::optional<Error> failureOf(const World& w, Call call, const std::string& path) {
+  // As on the systems: a path holding a NUL names nothing.
+  if (path.find('\0') != std::string::npos) return errorOf(22, "Invalid argument");
   for (const Failure& f : w.failures)
     if (f.call == call && (f.path.empty() || native::clean(f.path) == native::clean(path))) return f.err;
   return std::nullopt;

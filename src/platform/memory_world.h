@@ -48,7 +48,8 @@ struct Held {
 };
 Held hold();
 
-// The failure set for this call and path, if any.
+// The failure set for this call and path, if any; every call fails for a
+// path holding a NUL.
 std::optional<Error> failureOf(const World& w, Call call, const std::string& path);
 // The node at key, links followed; nullptr when the chain ends nowhere.
 const Node* follow(const World& w, std::string key);

@@ -42,7 +42,9 @@ struct Status {
   std::int64_t mtime = 0;  // seconds since 1970-01-01 UTC
 };
 
-// Status of the path itself, links not followed.
+// Status of the path itself, links not followed. A folder that the system
+// resolves to another place than the path (under Wine a Unix link looks like
+// a folder) is a link; so is such a folder in a listing.
 Status ownStatus(const std::string& path);
 // Status with links followed.
 Status targetStatus(const std::string& path);
@@ -57,10 +59,13 @@ struct Entry {
 };
 
 // Entries in ascending byte order of their names, "." and ".." left out.
-// On failure, err is set and entries holds what was listed before it.
+// On failure, err is set and entries holds what was listed before it. id
+// tells the folder itself apart from every other one on the machine (its
+// volume and file number), or is {0, 0} when the system doesn't say.
 struct Listing {
   std::vector<Entry> entries;
   Error err;
+  std::uint64_t id[2] = {0, 0};
 };
 Listing listFolder(const std::string& path);
 
@@ -72,12 +77,20 @@ Error removeFolder(const std::string& path);
 
 // files_*: whole files and the folders that hold them.
 
-// Whole-file read; on failure, bytes holds what was read before it.
+// Whole-file read of a regular file, at most `limit` bytes of it (a file
+// longer than that fails with its first `limit` bytes); on failure, bytes
+// holds what was read before it. Devices and pipes are refused unread: a
+// manifest that is a link to /dev/zero would never end.
 struct Contents {
   std::string bytes;
   Error err;
 };
-Contents readFile(const std::string& path);
+constexpr std::uint64_t kReadLimit = 4 << 20;
+// Refuse: a file that is a link, or that the system resolves to another
+// place than its folder (under Wine a Unix link looks like a plain file), is
+// not read. For files inside the Mods folder.
+enum class Links { Follow, Refuse };
+Contents readFile(const std::string& path, std::uint64_t limit = kReadLimit, Links links = Links::Follow);
 
 // Creates or truncates the file (0600 when created), writes all bytes and,
 // when durable, flushes them to the disk before closing. A failed write

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform.h"
 
@@ -18,5 +19,9 @@ inline Error errorOf(int code) {
 #endif
   return Error{code, code == ENOENT, text};
 }
+
+// The system would end the path at the NUL and name another file.
+inline bool holdsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+inline Error nulInPath() { return errorOf(EINVAL); }
 
 }  // namespace platform::posix

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -47,6 +48,11 @@ int waitFor(pid_t pid) {
 
 RunResult run(const std::string& program, const std::vector<std::string>& args) {
   RunResult r;
+  auto nul = [](const std::string& s) { return posix::holdsNul(s); };
+  if (nul(program) || std::any_of(args.begin(), args.end(), nul)) {
+    r.err = posix::nulInPath();
+    return r;
+  }
   int fds[2];
 #if defined(__linux__)
   // Close-on-exec from the start: other threads may start programs too.

@@ -2,6 +2,7 @@
 // and the browser hand-off.
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Handles {
 
 RunResult run(const std::string& program, const std::vector<std::string>& args) {
   RunResult r;
+  auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  if (nul(program) || std::any_of(args.begin(), args.end(), nul)) return r.err = win32::badPath(), r;
   std::wstring app = win32::widen(program);
   std::wstring line = win32::widen(winargs::commandLine(program, args));
   Handles hs;

@@ -106,6 +106,42 @@ struct Handle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The path a handle's file resolves to, links and junctions followed, in the
+// \\?\ form; empty when the system can't tell.
+inline std::wstring finalPathOf(HANDLE h) {
+  std::wstring out(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {};
+    if (n < out.size()) return out.resize(n), out;
+    out.resize(n);
+  }
+}
+
+// Opens a file or folder only to ask about it.
+inline HANDLE openForFinalPath(const std::wstring& w) {
+  return CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+inline std::wstring finalPath(const std::wstring& w) {
+  Handle f;
+  f.h = openForFinalPath(w);
+  return f.ok() ? finalPathOf(f.h) : std::wstring();
+}
+
+// Whether `got`, a final path, is the entry `name` of the folder whose final
+// path is `parent`, letter case aside. When the system can't tell either
+// path, the answer is yes: the attributes stand.
+inline bool resolvesTo(const std::wstring& parent, const std::wstring& got, std::wstring_view name) {
+  if (parent.empty() || got.empty()) return true;
+  std::wstring want = parent;
+  if (want.back() != L'\\') want += L'\\';
+  want += name;
+  return CompareStringOrdinal(got.data(), static_cast<int>(got.size()), want.data(), static_cast<int>(want.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
 // The full path of a program in the system folder.
 inline std::string systemProgram(const char* name) {
   return native::join({getEnv("SystemRoot"), "System32", name});

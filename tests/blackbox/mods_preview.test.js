@@ -64,7 +64,7 @@ test('names: the off-prefix and the refusals', async (t) => {
   assert.deepStrictEqual(await ask('A'), ['a']);
 });
 
-test('links are not followed', { skip: h.underWine && 'Wine follows Unix links itself' }, async (t) => {
+test('links are not followed', async (t) => {
   const ask = await previews(t, { 'Pics/a.png': png('a'), 'Other/o.png': png('o'), 'Other/p.png': png('p') },
     { 'Pics/link': 'Other', 'Pics/b.png': 'Other/p.png', Linked: 'Pics' });
   assert.deepStrictEqual(await ask('Pics'), ['a']);

@@ -27,15 +27,14 @@ test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
     'F/manifest.json/keep': 'a folder named manifest.json',
   });
   const srv = await startServer(t);
-  const linked = !h.underWine;
-  if (linked) fs.symlinkSync(path.join(g.mods, 'A'), path.join(g.mods, 'L'));
+  fs.symlinkSync(path.join(g.mods, 'A'), path.join(g.mods, 'L'));
   const r = await h.post(srv, '/scan', { path: g.arg, log: '' });
   assert.strictEqual(r.error, undefined, JSON.stringify(r));
   assert.deepStrictEqual(r.mods, {
     '.': 'top', A: 'a', '.burrow-off-B': 'b', '.burrow-off-': 'prefix alone',
     [joined('Pack', 'Sub')]: 'sub', [joined('Pack', 'Outer', 'Inner')]: 'inner', E: '{\uFFFD}',
   });
-  assert.deepStrictEqual(r.issues, linked ? [joined(g.arg, 'L') + ' 链接已跳过'] : []);
+  assert.deepStrictEqual(r.issues, [joined(g.arg, 'L') + ' 链接已跳过']);
   assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp']);
 });
 
@@ -53,8 +52,7 @@ test('nothing below a folder that holds a manifest is listed', async (t) => {
     '.burrow-off-Off/manifest.json': 'off',
     '.burrow-off-Off/Template/manifest.json': 'off template',
   });
-  const linked = !h.underWine;
-  if (linked) fs.symlinkSync(path.join(g.mods, 'Upper'), path.join(g.mods, 'Framework', 'link'));
+  fs.symlinkSync(path.join(g.mods, 'Upper'), path.join(g.mods, 'Framework', 'link'));
   const srv = await startServer(t);
   const r = await h.post(srv, '/scan', { path: g.arg });
   assert.deepStrictEqual(r.mods, {
@@ -67,7 +65,7 @@ test('nothing below a folder that holds a manifest is listed', async (t) => {
 test('the path: cleaned, remembered only after a successful scan', async (t) => {
   const g = makeGame({ 'A/manifest.json': '{}' });
   const empty = makeGame({ 'A/readme.txt': 'no manifest' });
-  if (!h.underWine) fs.symlinkSync(g.mods, path.join(empty.mods, 'L'));
+  fs.symlinkSync(g.mods, path.join(empty.mods, 'L'));
   const srv = await startServer(t);
 
   assert.deepStrictEqual(await h.post(srv, '/scan', {}), { error: NOT_INSTALLED });

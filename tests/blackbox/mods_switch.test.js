@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const h = require('./harness');
 const { makeGame, joined, gameEnv, startServer, steamGame } = require('./mods_fixture');
 
@@ -173,4 +173,29 @@ test('the demo folder: Willow Core and the parts of Willow Trio switch together'
   for (const part of trio) assert.ok(again.mods[joined('Willow Trio', OFF + part)], part);
   assert.deepStrictEqual(await h.post(srv, '/toggle', { path: arg, dirs: batch, on: true }), { ok: true });
   assert.deepStrictEqual(fs.readdirSync(path.join(mods, 'Willow Trio')).sort(), trio.slice().sort());
+});
+
+// Under Wine a switch made while a scan or a preview read inside the folder
+// failed with "Sharing violation"; on Windows, Explorer, the indexer and
+// virus scanners hold folders open like that all the time.
+test('a folder held open for a moment is renamed once let go; one held longer puts the batch back', { skip: !h.underWine && 'holding a folder against its rename is a Windows matter' }, async (t) => {
+  const { g, toggle } = await scanned(t);
+  const wine = process.env.BURROW_WINE || '/usr/lib/wine/wine64';
+  const hold = (rel, ms) => new Promise((resolve, reject) => {
+    const child = spawn(wine, [path.join(path.dirname(h.bin), 'holdopen.exe'), h.toProgramPath(path.join(g.mods, rel)), String(ms)],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    t.after(() => child.kill());
+    child.stdout.once('data', () => resolve(child));
+    child.on('exit', (code) => reject(new Error(`holdopen ended with ${code}`)));
+  });
+  await hold('A', 400);
+  const started = Date.now();
+  assert.deepStrictEqual(await toggle(['B', 'A'], false), { ok: true });
+  assert.ok(Date.now() - started >= 200, 'renamed only once let go');
+  assert.deepStrictEqual(names(g), [OFF + 'A', OFF + 'B', 'C', 'D']);
+
+  await hold('C', 4000);
+  const r = await toggle(['D', 'C'], false);
+  assert.ok(r.error && r.error.startsWith(`rename ${joined(g.arg, 'C')} ${joined(g.arg, OFF + 'C')}: `), JSON.stringify(r));
+  assert.deepStrictEqual(names(g), [OFF + 'A', OFF + 'B', 'C', 'D']);
 });
