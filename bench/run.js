@@ -2,7 +2,7 @@
 // each figure beside a baseline measured in the same run, and the server's
 // peak resident memory per step. Not a test: it prints the figures.
 //
-//   node bench/run.js [--runs N] [--only scan,preview,zip,install,apply,page] [--data folder]
+//   node bench/run.js [--runs N] [--only calls,records,scan,preview,zip,install,apply,page] [--data folder]
 //
 // BURROW_BIN names the program (default build/burrow; a .exe runs under Wine
 // in the WINEPREFIX given, as for the black-box tests). Peak memory is read
@@ -19,7 +19,7 @@ const { ensure } = require('./generate');
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
 const runs = Number(opt('--runs', 5));
-const only = new Set(opt('--only', 'scan,preview,zip,install,apply,page').split(','));
+const only = new Set(opt('--only', 'calls,records,scan,preview,zip,install,apply,page').split(','));
 const dataFolder = path.resolve(opt('--data', path.join(__dirname, '..', 'build', 'bench-data')));
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
@@ -38,12 +38,12 @@ function resetPeak(pid) {
 
 // One POST through the gate; the body is a Buffer or a file to stream.
 // Resolves with the answer's bytes and the time to its last byte.
-function post(srv, endpoint, body, headers = {}) {
+function post(srv, endpoint, body, headers = {}, agent = false) {
   return new Promise((resolve, reject) => {
     const file = typeof body === 'object' && body.file;
     const length = file ? fs.statSync(file).size : Buffer.byteLength(body);
     const t0 = now();
-    const req = http.request({ host: '127.0.0.1', port: srv.port, path: endpoint, method: 'POST', agent: false,
+    const req = http.request({ host: '127.0.0.1', port: srv.port, path: endpoint, method: 'POST', agent,
       headers: { 'X-Key': srv.key, Origin: srv.origin, 'Content-Length': length, ...headers } }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
@@ -100,6 +100,22 @@ async function server(fn, env = {}, isolated = false) {
     const inner = Number(fs.readFileSync(`/proc/${srv.child.pid}/task/${srv.child.pid}/children`, 'utf8').trim());
     return await fn({ ...srv, child: { pid: inner } });
   } finally { await srv.stop(); }
+}
+
+// The browser sends every call after the first on a kept-alive connection:
+// the median of 30 "/load" calls on one, against 30 on fresh connections.
+async function callsStep() {
+  await server(async (srv) => {
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const thirty = async (a) => {
+      const ms = [];
+      for (let i = 0; i < 30; i++) ms.push((await post(srv, '/load', '', {}, a)).ms);
+      return median(ms);
+    };
+    const c = await measure(srv, () => thirty(agent), () => thirty(false));
+    agent.destroy();
+    row('/load, kept-alive connection', c.ms, c.base, c.peak, 'median of 30 calls; baseline: 30 on fresh connections');
+  });
 }
 
 async function scanStep(d, name, log) {
@@ -160,6 +176,29 @@ async function zipStep(d) {
           (spooled ? `; writing them to a temporary file and removing it: ${write.toFixed(0)} ms` : ''));
       }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
     }
+  } finally {
+    sink.kill();
+    fs.rmSync(temp, { recursive: true, force: true });
+  }
+}
+
+// An archive whose 65,534 directory records all name one 300 KB manifest:
+// the work it costs is bounded, whatever its records ask for.
+async function recordsStep() {
+  const sink = fork(path.join(__dirname, 'sink.js'), [], { stdio: ['ignore', 'ignore', 'inherit', 'ipc'] });
+  const sinkPort = await new Promise((r) => sink.once('message', r));
+  const sinkSrv = { port: sinkPort, key: '', origin: '', child: sink };
+  const { repeatedRecords, formParts, filePart, contentType } = require('../tests/blackbox/zipfile');
+  const type = { 'Content-Type': contentType };
+  const temp = h.tempDir('burrow-bench-tmp-');
+  const form = path.join(temp, 'records.form');
+  fs.writeFileSync(form, formParts([filePart(repeatedRecords(65534, '{"pad":"' + 'x'.repeat(300000) + '"}'))]));
+  try {
+    await server(async (srv) => {
+      const zr = await measure(srv, async () => (await post(srv, '/zip', { file: form }, type)).ms,
+        async () => (await post(sinkSrv, '/', { file: form }, type)).ms);
+      row('/zip, 65,534 records of one manifest', zr.ms, zr.base, zr.peak, '3.9 MB; baseline: the same bytes to a loopback sink');
+    });
   } finally {
     sink.kill();
     fs.rmSync(temp, { recursive: true, force: true });
@@ -399,14 +438,17 @@ async function page(d) {
 
 (async () => {
   const t0 = Date.now();
-  const d = ensure(dataFolder);
-  console.log(`data: ${d.folder} (${d.files} files, ${d.modCount} mods, ready in ${((Date.now() - t0) / 1000).toFixed(1)} s); ` +
+  // The calls, records and apply steps need no game folder.
+  const d = ['scan', 'preview', 'zip', 'install', 'page'].some((s) => only.has(s)) ? ensure(dataFolder) : null;
+  console.log(`data: ${d ? `${d.folder} (${d.files} files, ${d.modCount} mods, ready in ${((Date.now() - t0) / 1000).toFixed(1)} s)` : 'none'}; ` +
     `program: ${h.bin}; ${runs} runs per figure, median, warm cache`);
   console.log(`${'step'.padEnd(34)}${'burrow'.padStart(11)}${'baseline'.padStart(12)}${'ratio'.padStart(8)}${'peak RSS'.padStart(12)}`);
   await server(async (srv) => {
     const idle = memory(srv.child.pid);
     console.log(`server idle: ${idle ? idle.rss.toFixed(1) + ' MiB resident' : 'memory not readable here'}`);
   });
+  if (only.has('calls')) await callsStep();
+  if (only.has('records')) await recordsStep();
   if (only.has('scan')) {
     await scanStep(d, 'no log', null);
     for (const [name, log] of Object.entries(d.logs)) await scanStep(d, `log ${name.replace(/^SMAPI-|\.txt$/g, '')}`, log);

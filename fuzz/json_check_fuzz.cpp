@@ -41,12 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   }
   std::string why;
   try {
-    (void)nlohmann::json::parse(plain);
+    if (oracle::depth(nlohmann::json::parse(plain)) > oracle::kDeepest) why = "too deep";
   } catch (const nlohmann::json::exception& e) {
     why = e.what();
   }
   if (why.empty()) {
     CHECK(ours);
+  } else if (why == "too deep") {
+    CHECK(!ours);
   } else if (ours) {
     // The grammar has no limit on a number's size; nlohmann's doubles do.
     CHECK(why.find("number overflow") != std::string::npos);

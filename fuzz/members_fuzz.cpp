@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   Members m = membersOf(body);
   // nlohmann takes a NUL byte for the end of the text; JSON has no raw NUL.
   json doc = body.find('\0') == std::string_view::npos ? json::parse(body, nullptr, false) : json(json::value_t::discarded);
+  if (!doc.is_discarded() && oracle::depth(doc) > oracle::kDeepest) doc = json(json::value_t::discarded);
   std::optional<ToggleRequest> decoded = decodeToggle(body);
   const json parsed = parseBody(body);
   CHECK(parsed.is_discarded() ? doc.is_discarded() : oracle::sameJson(parsed, doc));

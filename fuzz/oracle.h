@@ -2,6 +2,7 @@
 // product's own code on purpose: a shared mistake would hide itself.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,17 @@ inline std::string replaced(std::string_view s, std::string_view with = "\xEF\xB
   }
   return out;
 }
+
+// How many containers deep a parsed document goes (a scalar: 0).
+inline std::size_t depth(const nlohmann::json& v) {
+  if (!v.is_structured()) return 0;
+  std::size_t most = 0;
+  for (const auto& e : v) most = std::max(most, depth(e));
+  return most + 1;
+}
+
+// Bodies nested deeper than this are refused before parsing.
+constexpr std::size_t kDeepest = 512;
 
 // Equal documents, a number too big for a double counting as the null it is
 // written out as.

@@ -17,12 +17,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-120}
 OUT=${OUT:-$root/build-fuzz}
 CXX=${CXX:-clang++}
-targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path entry_name"}
+targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path entry_name router"}
 san="address,undefined"
 cflags="-std=c++20 -g -O1 -fno-sanitize-recover=undefined -I$root/src"
-lib="zip_reader multipart inspect paths encode json_check members gate toggle mods_path entry_name journal tree
-     platform/spool_posix platform/system_posix platform/files_posix platform/process_posix
-     platform/path_native_posix platform/folders_posix platform/game_posix"
+# Every source of the product but main, the built-in assets (no_assets.cpp
+# stands in) and the HTTP layer, with the POSIX side of the platform: a new
+# module, and its endpoint rows, are linked into the router target unasked.
+lib=$(cd "$root/src" && ls ./*.cpp platform/*_posix.cpp | sed 's|^\./||; s|\.cpp$||' |
+  grep -v -e '_test$' -e '^main$' -e '^assets$' -e '^http_server$')
 mkdir -p "$OUT/obj/platform" "$OUT/crashes" "$OUT/logs" "$OUT/corpus"
 
 # Compiles $1 into $2 unless the object is newer than it and every header.
@@ -78,7 +80,7 @@ done
 pids=""
 for t in $targets; do
   dict=""
-  case $t in json_check | members | encode | target_path) dict="-dict=$root/fuzz/json.dict" ;; esac
+  case $t in json_check | members | encode | target_path | router) dict="-dict=$root/fuzz/json.dict" ;; esac
   # shellcheck disable=SC2086
   "$OUT/${t}_fuzz" -max_total_time="$secs" -max_len=8192 -timeout=10 -print_final_stats=1 $dict \
     -artifact_prefix="$OUT/crashes/${t}-" "$OUT/corpus/$t" >"$OUT/logs/$t.log" 2>&1 &

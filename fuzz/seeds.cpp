@@ -50,6 +50,25 @@ int main(int argc, char** argv) {
   bodies.push_back(R"(["\ud800","\udc00x",1e400,{"a":1,"a":2}])");
   putAll("json_check", bodies);
   putAll("encode", bodies);
+  // The router's input: a byte that picks the row (every row for up to 16 of
+  // them), one for the read size, then the body.
+  std::string form = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.zip\"\r\n"
+                     "Content-Type: application/zip\r\n\r\n" +
+                     testzip::build({{"ModA/manifest.json", manifest, 8}, {"B/manifest.json", manifest, 0}}) +
+                     "\r\n--XyZ--\r\n";
+  const std::string routed[] = {
+      R"({"path":"@MODS@","log":"@LOG@"})",
+      R"({"path":"@MODS@","dirs":["ModA","ModB"],"on":false})",
+      R"({"path":"@MODS@","dirs":["ModC"],"on":true})",
+      R"({"path":"@MODS@","dirs":["Pack/ModD"],"on":false})",
+      R"("ModB")",
+      R"({"path":"@MODS@","folded":{"x":true},"@u.4":{"alias":"\u67f3"}})",
+      form,
+  };
+  std::vector<std::string> requests;
+  for (int row = 0; row < 16; ++row)
+    for (const std::string& body : routed) requests.push_back(std::string{static_cast<char>(row), '\x3f'} + body);
+  putAll("router", requests);
   putAll("target_path", {"/abcdefghijklmnopqrstuvwxyz", "/abcdefghijklmnopqrstuvwxyz/LXGW%20WenKai.ttf?v=1",
                          "/%E5%A2%93%2f%2F", "/a%4", "/%zz", "/?%", "%00%ff%FF"});
   putAll("entry_name", {"Mod/manifest.json", "Mod\\assets\\a.png", "Mod/", "../x", "C:/x", "Mod//x", "Mod/CON.txt",

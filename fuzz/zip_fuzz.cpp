@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     return static_cast<long long>(k);
   };
   if (auto dir = zip::openArchive(src, size)) {
+    zip::Budget budget;
     zip::forEachEntry(src, *dir, [&](const zip::Entry& e) {
-      zip::readEntry(src, size, e, 16);
-      zip::readEntry(src, size, e, 1 << 20);
+      zip::readEntry(src, size, e, 16, budget);
+      zip::readEntry(src, size, e, 1 << 20, budget);
       return true;
     });
   }

@@ -8,21 +8,18 @@
 #include "toggle.h"
 
 std::optional<ApplyRequest> decodeApply(std::string_view body) {
-  Members m = membersOf(body);
   ApplyRequest r;
-  if (m.shape == BodyShape::Null) return r;
-  if (m.shape != BodyShape::Object) return std::nullopt;
-  for (const auto& [k, v] : m.list) {
-    if (v.is_null()) continue;
+  bool ok = decodeMembers(body, [&r](const std::string& k, const nlohmann::json& v) {
     if (equalFold(k, "path")) {
-      if (!v.is_string()) return std::nullopt;
-      r.path = v.get<std::string>();
+      return decodeText(v, r.path);
     } else if (equalFold(k, "off")) {
-      if (!decodeNames(v, r.off)) return std::nullopt;
+      return decodeNames(v, r.off);
     } else if (equalFold(k, "on")) {
-      if (!decodeNames(v, r.on)) return std::nullopt;
+      return decodeNames(v, r.on);
     }
-  }
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return r;
 }
 

@@ -10,4 +10,7 @@ class BodySource {
   // when the body can't be read further (a broken connection, or a body
   // longer than the limit the HTTP layer set).
   virtual long long read(char* out, std::size_t n) = 0;
+  // Whether the client has closed its connection, so that no answer can
+  // reach it; cheap enough to ask between pieces of work, not per byte.
+  virtual bool clientGone() { return false; }
 };

@@ -4,6 +4,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <system_error>
@@ -49,6 +50,19 @@ class SocketBody : public BodySource {
   }
   // Whether the whole body has been read, so the connection can serve the next request.
   bool done() const { return direct_ ? left_ == 0 : parser_.is_done(); }
+  // A peek that doesn't wait: the end of the stream or an error means the
+  // client has closed; bytes or nothing yet mean it is still there.
+  bool clientGone() override {
+    if (failed_) return true;
+    boost::system::error_code ec;
+    sock_.non_blocking(true, ec);
+    if (ec) return false;
+    char c;
+    sock_.receive(asio::buffer(&c, 1), tcp::socket::message_peek, ec);
+    boost::system::error_code restored;
+    sock_.non_blocking(false, restored);
+    return ec && ec != asio::error::would_block && ec != asio::error::try_again;
+  }
 
  private:
   long long readDirect(char* out, std::size_t n) {
@@ -105,7 +119,9 @@ void startExitTimer() {
   }).detach();
 }
 
-// A HEAD answer carries the length of the body it leaves out.
+// A HEAD answer carries the length of the body it leaves out. Head and body
+// go out in one gather write: written apart, the body's small segment waits
+// for the head's acknowledgement (delayed ACK against Nagle's algorithm).
 void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answer& a,
                  bool head = false) {
   boost::system::error_code ec;
@@ -115,9 +131,58 @@ void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answ
   res.content_length(body.size());
   res.keep_alive(keepAlive);
   http::response_serializer<http::empty_body> sr{res};
-  http::write_header(sock, sr, ec);
-  if (ec || head) return;
-  asio::write(sock, asio::buffer(body.data(), body.size()), ec);
+  sr.split(true);
+  std::string headText;
+  while (!ec && !sr.is_header_done()) {
+    sr.next(ec, [&](boost::system::error_code&, const auto& buffers) {
+      std::size_t n = 0;
+      for (auto b : boost::beast::buffers_range_ref(buffers)) {
+        headText.append(static_cast<const char*>(b.data()), b.size());
+        n += b.size();
+      }
+      sr.consume(n);
+    });
+  }
+  if (ec) return;
+  const std::array<asio::const_buffer, 2> both{asio::buffer(headText), asio::buffer(body.data(), head ? 0 : body.size())};
+  asio::write(sock, both, ec);
+}
+
+// A malformed request gets its status and the connection closes.
+void writeBadRequest(tcp::socket& sock, int status) {
+  Answer bad;
+  bad.status = status;
+  bad.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Connection", "close"}};
+  bad.body = "\n";
+  writeAnswer(sock, 11, false, bad);
+}
+
+// Framing a request can't be sure of: more than one Host, or a transfer
+// coding other than chunked alone (RFC 9112: a server can't tell where such
+// a body ends, and two Hosts let the gate and a proxy disagree).
+bool ambiguousFraming(const Parser& p) {
+  const auto& req = p.get();
+  if (req.count(http::field::host) > 1) return true;
+  std::string codings;
+  for (auto [it, end] = req.equal_range(http::field::transfer_encoding); it != end; ++it) {
+    if (!codings.empty()) codings += ',';
+    codings.append(it->value().data(), it->value().size());
+  }
+  if (codings.empty()) return false;
+  std::string_view list = codings;
+  std::size_t parts = 0;
+  bool chunked = false;
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (item.empty()) continue;
+    ++parts;
+    chunked = boost::beast::iequals(boost::beast::string_view(item.data(), item.size()), "chunked");
+  }
+  return parts != 1 || !chunked;
 }
 
 void session(tcp::socket sock, Context& ctx) {
@@ -134,13 +199,12 @@ void session(tcp::socket sock, Context& ctx) {
     http::read_header(sock, buf, parser, ec);
     if (ec) {
       if (ec != http::error::end_of_stream && ec != asio::error::eof &&
-          ec != asio::error::connection_reset) {
-        Answer bad;
-        bad.status = ec == http::error::header_limit ? 431 : 400;
-        bad.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Connection", "close"}};
-        bad.body = "\n";
-        writeAnswer(sock, 11, false, bad);
-      }
+          ec != asio::error::connection_reset)
+        writeBadRequest(sock, ec == http::error::header_limit ? 431 : 400);
+      break;
+    }
+    if (ambiguousFraming(parser)) {
+      writeBadRequest(sock, 400);
       break;
     }
     auto& req = parser.get();
@@ -218,6 +282,8 @@ void serve(Listener& listener, Context& ctx) {
       }
       return;
     }
+    // Small answers must not wait for the client's delayed acknowledgement.
+    sock.set_option(tcp::no_delay(true), ec);
     try {
       std::thread(session, std::move(sock), std::ref(ctx)).detach();
     } catch (const std::system_error&) {

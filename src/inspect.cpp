@@ -4,17 +4,20 @@
 #include "multipart.h"
 #include "paths.h"
 
-nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size) {
+nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget) {
   nlohmann::json answer = nlohmann::json::object();
   std::optional<zip::Directory> dir = zip::openArchive(archive, size);
   if (!dir) return answer;
+  std::uint64_t seen = 0;
   zip::forEachEntry(archive, *dir, [&](const zip::Entry& e) {
+    // Asking whether to stop costs a system call; a directory record costs far less.
+    if (++seen % 4096 == 0 && budget.stopped()) return false;
     // The count is tested before an entry is opened, so nothing past the
     // hundredth name is read; a duplicate name then is passed over too.
     if (!equalFold(winpath::base(e.name), "manifest.json") || answer.size() >= kManifestLimit) return true;
-    if (std::optional<std::string> text = zip::readEntry(archive, size, e, kEntryReadLimit))
+    if (std::optional<std::string> text = zip::readEntry(archive, size, e, kEntryReadLimit, budget))
       answer[e.name] = std::move(*text);
-    return true;
+    return !budget.spent() && !budget.stopped();
   });
   return answer;
 }
@@ -22,7 +25,10 @@ nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size) {
 std::string handleZip(const Request& req) {
   std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
   if (!part) return encode(nlohmann::json::object());
+  zip::Budget budget;
+  // Nobody waits for the answer of a client that has gone.
+  budget.stop = [&req] { return req.upload->clientGone(); };
   // The part, and with it any temporary file, goes when this returns.
   return encode(inspect([&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); },
-                        part->size));
+                        part->size, std::move(budget)));
 }

@@ -13,8 +13,9 @@ constexpr std::size_t kEntryReadLimit = 262144;
 constexpr std::size_t kManifestLimit = 100;
 
 // Entry name to text for every readable manifest entry, at most 100 names;
-// {} when the bytes are not a ZIP archive.
-nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size);
+// {} when the bytes are not a ZIP archive. At most the budget's entries are
+// opened, readable or not, and the walk ends once it is spent or stopped.
+nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget = {});
 
 std::string handleZip(const Request& req);
 

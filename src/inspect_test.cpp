@@ -10,7 +10,7 @@ namespace {
 
 using testzip::Member;
 
-nlohmann::json inspectBytes(const std::string& bytes) {
+nlohmann::json inspectBytes(const std::string& bytes, zip::Budget budget = {}) {
   return inspect(
       [&bytes](std::uint64_t at, void* out, std::size_t n) -> long long {
         if (at >= bytes.size()) return 0;
@@ -18,7 +18,7 @@ nlohmann::json inspectBytes(const std::string& bytes) {
         std::memcpy(out, bytes.data() + at, k);
         return static_cast<long long>(k);
       },
-      bytes.size());
+      bytes.size(), std::move(budget));
 }
 
 TEST(Inspect, TakesManifestsByBaseNameIgnoringCase) {
@@ -68,6 +68,28 @@ TEST(Inspect, GivesTheFirst256KiBOfALongManifest) {
 TEST(Inspect, NotAnArchiveIsEmpty) {
   EXPECT_EQ(inspectBytes("{\"Name\": \"manifest.json\"}"), nlohmann::json::object());
   EXPECT_EQ(inspectBytes(testzip::build({})), nlohmann::json::object());
+}
+
+// Counting only distinct names let an archive of one name repeated 65,534
+// times, or of entries that never read, inflate without end.
+TEST(Inspect, RepeatedNamesAndUnreadableEntriesUseUpTheHundredEntries) {
+  std::vector<Member> repeated;
+  for (int i = 0; i < 150; ++i) repeated.push_back({"manifest.json", std::to_string(i), 8});
+  std::vector<Member> unreadable;
+  for (int i = 0; i < 100; ++i) unreadable.push_back({"M" + std::to_string(i) + "/manifest.json", "x", 12});
+  unreadable.push_back({"Good/manifest.json", "good", 8});
+  EXPECT_EQ(inspectBytes(testzip::build(repeated)), (nlohmann::json{{"manifest.json", "99"}}));
+  EXPECT_EQ(inspectBytes(testzip::build(unreadable)), nlohmann::json::object());
+}
+
+TEST(Inspect, StopsWhenTheClientHasGone) {
+  std::string bytes = testzip::build({{"A/manifest.json", "A", 8}, {"B/manifest.json", "B", 0}});
+  for (bool gone : {false, true}) {
+    zip::Budget budget;
+    budget.stop = [gone] { return gone; };
+    nlohmann::json want = gone ? nlohmann::json::object() : nlohmann::json{{"A/manifest.json", "A"}, {"B/manifest.json", "B"}};
+    EXPECT_EQ(inspectBytes(bytes, std::move(budget)), want) << gone;
+  }
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ struct Cursor {
 
 }  // namespace
 
-// An explicit stack of open containers instead of recursion: a saved
-// document of four million '[' must not exhaust a thread's stack.
+// An explicit stack of open containers instead of recursion, so that the
+// stack's use never depends on the text.
 bool isJson(std::string_view text) {
   Cursor c{text};
   std::vector<char> open;  // '[' or '{'
@@ -94,11 +94,13 @@ bool isJson(std::string_view text) {
           c.skipSpace();
           if (!c.eat(':')) return false;
           open.push_back('{');
+          if (open.size() > kMaxNesting) return false;
           continue;
         }
       } else {
         if (!c.eat(']')) {
           open.push_back('[');
+          if (open.size() > kMaxNesting) return false;
           continue;
         }
       }
@@ -136,4 +138,23 @@ bool isJson(std::string_view text) {
       return false;
     }
   }
+}
+
+bool nestedTooDeep(std::string_view text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
 }

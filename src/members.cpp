@@ -1,11 +1,13 @@
 #include "members.h"
 
+#include "json_check.h"
+
 Members membersOf(std::string_view body) {
   using json = nlohmann::json;
   using Event = json::parse_event_t;
   Members out;
   // As in parseBody: a NUL byte would end the text for the parser.
-  if (body.find('\0') != std::string_view::npos) return out;
+  if (body.find('\0') != std::string_view::npos || nestedTooDeep(body)) return out;
   bool object = false;
   std::string key;
   // The parser folds repeated names into one; its events still come in
@@ -31,7 +33,24 @@ Members membersOf(std::string_view body) {
   return out;
 }
 
+bool decodeMembers(std::string_view body, const FieldDecoder& field) {
+  Members m = membersOf(body);
+  if (m.shape == BodyShape::Null) return true;
+  if (m.shape != BodyShape::Object) return false;
+  for (const auto& [k, v] : m.list) {
+    if (!v.is_null() && !field(k, v)) return false;
+  }
+  return true;
+}
+
+bool decodeText(const nlohmann::json& value, std::string& out) {
+  if (!value.is_string()) return false;
+  out = value.get<std::string>();
+  return true;
+}
+
 nlohmann::json parseBody(std::string_view body) {
-  if (body.find('\0') != std::string_view::npos) return nlohmann::json(nlohmann::json::value_t::discarded);
+  if (body.find('\0') != std::string_view::npos || nestedTooDeep(body))
+    return nlohmann::json(nlohmann::json::value_t::discarded);
   return nlohmann::json::parse(body, nullptr, false);
 }

@@ -3,6 +3,7 @@
 // matched by the caller (ignoring case).
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -18,7 +19,17 @@ struct Members {
 
 Members membersOf(std::string_view body);
 
+// The strict decoders' walk over a body: null decodes to the defaults; each
+// member of an object that is not null goes to `field`, in order; a body of
+// any other shape, or a false from `field`, refuses the whole body.
+using FieldDecoder = std::function<bool(const std::string& name, const nlohmann::json& value)>;
+bool decodeMembers(std::string_view body, const FieldDecoder& field);
+// A string member's text into out; false for any other type.
+bool decodeText(const nlohmann::json& value, std::string& out);
+
 // The body as one JSON value; discarded when it is not JSON. The parser
 // would stop at a NUL byte as if the text ended there, and JSON has no raw
-// NUL, so a body holding one is not JSON.
+// NUL, so a body holding one is not JSON; nor is one nested deeper than
+// kMaxNesting (json_check.h), refused before parsing. membersOf refuses both
+// the same way.
 nlohmann::json parseBody(std::string_view body);

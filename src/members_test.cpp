@@ -60,4 +60,14 @@ TEST(Members, ParseBodyRefusesANulByte) {
   EXPECT_TRUE(parseBody("\"A\" junk").is_discarded());
 }
 
+TEST(Members, BodiesNestedDeeperThan512AreNotJson) {
+  std::string deep = std::string(513, '[') + std::string(513, ']');
+  std::string body = "{\"path\":" + deep + "}";
+  EXPECT_EQ(membersOf(body).shape, BodyShape::NotJson);
+  EXPECT_TRUE(parseBody(deep).is_discarded());
+  std::string fine = std::string(512, '[') + std::string(512, ']');
+  EXPECT_EQ(membersOf("{\"path\":" + fine.substr(1, fine.size() - 2) + "}").shape, BodyShape::Object);
+  EXPECT_FALSE(parseBody(fine).is_discarded());
+}
+
 }  // namespace

@@ -75,6 +75,7 @@ class CappedSource : public BodySource {
     if (r > 0) left_ -= static_cast<unsigned long long>(r);
     return r;
   }
+  bool clientGone() override { return in_.clientGone(); }
 
  private:
   BodySource& in_;
@@ -82,6 +83,8 @@ class CappedSource : public BodySource {
 };
 
 }  // namespace
+
+std::span<const Endpoint> endpointTable() { return kEndpoints; }
 
 Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   GateResult g = gate(ctx, head);

@@ -18,6 +18,7 @@ struct Member {
   std::int64_t sizeDelta = 0;   // added to the recorded uncompressed size
   std::uint16_t madeBy = 45;    // version made by; 0x0300 | v names Unix
   std::uint32_t external = 0;   // external attributes (a Unix mode in the high half)
+  std::string stored;           // stored bytes as given, instead of data's deflated form
   std::size_t dataOffset = 0;   // filled in: where the stored bytes begin
   std::size_t storedSize = 0;   // filled in
 };
@@ -58,7 +59,7 @@ struct Options {
 inline std::string build(std::vector<Member>& members, const Options& opt = {}) {
   std::string out = opt.prefix, dir;
   for (Member& m : members) {
-    std::string stored = m.method == 8 ? deflateRaw(m.data) : m.data;
+    std::string stored = !m.stored.empty() ? m.stored : m.method == 8 ? deflateRaw(m.data) : m.data;
     std::uint32_t crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())));
     std::uint64_t size = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.data.size()) + m.sizeDelta);

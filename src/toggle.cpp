@@ -58,22 +58,19 @@ bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out) {
 }
 
 std::optional<ToggleRequest> decodeToggle(std::string_view body) {
-  Members m = membersOf(body);
   ToggleRequest r;
-  if (m.shape == BodyShape::Null) return r;
-  if (m.shape != BodyShape::Object) return std::nullopt;
-  for (const auto& [k, v] : m.list) {
-    if (v.is_null()) continue;
+  bool ok = decodeMembers(body, [&r](const std::string& k, const nlohmann::json& v) {
     if (equalFold(k, "path")) {
-      if (!v.is_string()) return std::nullopt;
-      r.path = v.get<std::string>();
+      return decodeText(v, r.path);
     } else if (equalFold(k, "dirs")) {
-      if (!decodeNames(v, r.dirs)) return std::nullopt;
+      return decodeNames(v, r.dirs);
     } else if (equalFold(k, "on")) {
-      if (!v.is_boolean()) return std::nullopt;
+      if (!v.is_boolean()) return false;
       r.on = v.get<bool>();
     }
-  }
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return r;
 }
 

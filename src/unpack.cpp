@@ -152,13 +152,14 @@ ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRu
     plan.error = kNoManifest;
     return plan;
   }
+  zip::Budget budget;  // one for the whole archive's manifest reads
   for (const zip::Entry& e : all) {
     EntryPath p = splitEntry(e.name);
     for (ArchiveRoot& r : plan.roots) {
       if (p.parts.size() > r.prefix.size() && startsWith(p.parts, r.prefix, rules.foldCase)) {
         r.entries.push_back(e);
         if (e.name == r.manifestEntry) {
-          std::optional<std::string> text = zip::readEntry(src, size, e, 262144);
+          std::optional<std::string> text = zip::readEntry(src, size, e, 262144, budget);
           std::optional<ManifestInfo> info = text ? readManifest(*text) : std::nullopt;
           if (!info) {
             plan.error = kBadManifest + e.name;

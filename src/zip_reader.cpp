@@ -196,8 +196,13 @@ bool forEachEntry(const ReadAt& src, const Directory& dir, const std::function<b
 
 namespace {
 
+// Compressed bytes a sound deflate stream needs at most for n bytes of
+// output (stored blocks cost 5 bytes per 64 KiB), with room for its end; a
+// stream that takes more is padding out its work, not carrying data.
+std::uint64_t inputBound(std::size_t n) { return n + n / 8 + 4096; }
+
 bool inflateEntry(const ReadAt& src, std::uint64_t at, const Entry& e, std::size_t want, bool whole,
-                  std::string& out) {
+                  std::string& out, const Budget& budget) {
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
   struct Done {
@@ -205,7 +210,7 @@ bool inflateEntry(const ReadAt& src, std::uint64_t at, const Entry& e, std::size
     ~Done() { inflateEnd(&zs); }
   } done{zs};
   std::vector<unsigned char> in(kChunk);
-  std::uint64_t inLeft = e.compressedSize;
+  std::uint64_t inLeft = std::min<std::uint64_t>(e.compressedSize, inputBound(want));
   out.resize(want);
   std::size_t produced = 0;
   bool ended = false;
@@ -216,6 +221,7 @@ bool inflateEntry(const ReadAt& src, std::uint64_t at, const Entry& e, std::size
     bool probing = produced == want;
     if (ended || (probing && !whole)) break;
     if (zs.avail_in == 0 && inLeft > 0) {
+      if (budget.stopped()) return false;
       std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, in.size()));
       if (!readFull(src, at, in.data(), n)) return false;
       at += n;
@@ -251,7 +257,8 @@ bool inflateEntry(const ReadAt& src, std::uint64_t at, const Entry& e, std::size
 }  // namespace
 
 std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e,
-                                     std::size_t limit) {
+                                     std::size_t limit, Budget& budget) {
+  if (!budget.open()) return std::nullopt;
   if (e.flags & 1) return std::nullopt;  // encrypted
   if (e.method != 0 && e.method != 8) return std::nullopt;
   unsigned char h[kLocalSize];
@@ -263,12 +270,15 @@ std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSiz
 
   bool whole = e.size <= limit;
   std::size_t want = whole ? static_cast<std::size_t>(e.size) : limit;
+  if (!budget.covers(want)) return std::nullopt;
+  // Charged up front: a read that fails half-way has done its work too.
+  budget.spend(want);
   std::string out;
   if (e.method == 0) {
     if (e.compressedSize != e.size) return std::nullopt;
     out.resize(want);
     if (want > 0 && !readFull(src, data, out.data(), want)) return std::nullopt;
-  } else if (!inflateEntry(src, data, e, want, whole, out)) {
+  } else if (!inflateEntry(src, data, e, want, whole, out, budget)) {
     return std::nullopt;
   }
   if (whole) {

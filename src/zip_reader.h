@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "zip_budget.h"
+
 namespace zip {
 
 // Reads up to n bytes at offset into out: the count read (short only at the
@@ -52,9 +54,10 @@ bool forEachEntry(const ReadAt& src, const Directory& dir,
 // The entry's content, decompressed, at most limit bytes. An entry that fits
 // within limit is read to its end and its size and CRC-32 must match; a
 // longer one is cut at limit. Nothing when the entry can't be opened (other
-// method, encrypted, bad local header) or its data is damaged.
+// method, encrypted, bad local header), its data is damaged, or the budget
+// doesn't cover it; every call takes one of the budget's entries.
 std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSize,
-                                     const Entry& entry, std::size_t limit);
+                                     const Entry& entry, std::size_t limit, Budget& budget);
 
 // Hands the entry's whole content, decompressed, to sink piece by piece.
 // Never more bytes than the record declares; the size and CRC-32 must match

@@ -27,7 +27,10 @@ struct Read {
   std::vector<std::optional<std::string>> texts;
 };
 
-Read readAll(const std::string& bytes, std::size_t limit = 1 << 20, std::size_t step = SIZE_MAX) {
+zip::Budget unbounded() { return {UINT64_MAX, UINT64_MAX, {}}; }
+
+Read readAll(const std::string& bytes, std::size_t limit = 1 << 20, std::size_t step = SIZE_MAX,
+             zip::Budget budget = unbounded()) {
   Read r;
   zip::ReadAt src = over(bytes, step);
   auto dir = zip::openArchive(src, bytes.size());
@@ -35,7 +38,7 @@ Read readAll(const std::string& bytes, std::size_t limit = 1 << 20, std::size_t 
   r.opened = true;
   zip::forEachEntry(src, *dir, [&](const zip::Entry& e) {
     r.names.push_back(e.name);
-    r.texts.push_back(zip::readEntry(src, bytes.size(), e, limit));
+    r.texts.push_back(zip::readEntry(src, bytes.size(), e, limit, budget));
     return true;
   });
   return r;
@@ -156,6 +159,47 @@ TEST(ZipReader, CutsAtTheLimitAndChecksOnlyWholeEntries) {
   Read r = readAll(bytes, limit);
   EXPECT_EQ(r.texts[0], longer.substr(0, limit));
   EXPECT_FALSE(r.texts[1].has_value());
+}
+
+// An archive's directory may ask for the same large entry again and again;
+// one budget bounds what all the reads of the archive cost together.
+TEST(ZipReader, ABudgetBoundsTheWorkOfAWholeArchive) {
+  using Texts = std::vector<std::optional<std::string>>;
+  // Empty stored blocks produce nothing: a stream can make the reader chew
+  // through its whole length for a few bytes of output.
+  auto padded = [](const char* name, std::size_t blocks) {
+    Member m{name, "text", 8};
+    for (std::size_t i = 0; i < blocks; ++i) m.stored += std::string("\x00\x00\x00\xff\xff", 5);
+    m.stored += testzip::deflateRaw(m.data);
+    return m;
+  };
+  bool stopNow = true;
+  struct Case {
+    const char* what;
+    std::vector<Member> ms;
+    zip::Budget budget;
+    Texts want;
+  };
+  const Case cases[] = {
+      {"entries that fail use up the count too",
+       {{"a", "x", 12}, {"b", "y", 8}, {"c", "z", 0}},
+       {2, UINT64_MAX, {}},
+       {std::nullopt, "y", std::nullopt}},
+      {"an entry larger than the bytes left",
+       {{"a", "123456", 8}, {"b", "abcdef", 0}, {"c", "", 0}},
+       {UINT64_MAX, 10, {}},
+       {"123456", std::nullopt, ""}},
+      {"a stop asked for", {{"a", "x", 0}}, {UINT64_MAX, UINT64_MAX, [&] { return stopNow; }}, {std::nullopt}},
+      {"a stream padded far beyond its text",
+       {padded("few", 10), padded("many", 100000)},
+       unbounded(),
+       {"text", std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Member> ms = c.ms;
+    Read r = readAll(testzip::build(ms), 1 << 20, SIZE_MAX, c.budget);
+    EXPECT_EQ(r.texts, c.want) << c.what;
+  }
 }
 
 }  // namespace

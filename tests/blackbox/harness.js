@@ -185,4 +185,15 @@ function residentKiB(srv) {
   }
 }
 
-Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB });
+// The program's processor time so far (user and system) in seconds, from
+// /proc; null when /proc doesn't tell.
+function cpuSeconds(srv) {
+  try {
+    const f = fs.readFileSync(`/proc/${srv.child.pid}/stat`, 'latin1').split(') ')[1].split(' ');
+    return (Number(f[11]) + Number(f[12])) / 100;
+  } catch {
+    return null;
+  }
+}
+
+Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB, cpuSeconds });

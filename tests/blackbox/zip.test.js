@@ -83,6 +83,32 @@ test('uploads that hold no readable archive answer {}', async (t) => {
   assert.deepStrictEqual(await upload(srv, z.formParts([{ name: 'note', data: 'x' }, z.filePart(zip)])), threeOfFour);
 });
 
+// The 100-manifest limit counted distinct names, so records repeating one
+// name, or entries that never read, inflated the same large manifest again
+// and again: 40 s of processor time for this 3.9 MB archive, minutes for the
+// ZIP64 one, and all of it went on after the client had gone.
+test('an archive that names one large manifest 65,534 times costs little work', { timeout: 300000 }, async (t) => {
+  const { srv } = await startWithTemp(t);
+  const manifest = '{"Name":"big","pad":"' + 'x'.repeat(300000) + '"}';
+  const first = { 'manifest.json': manifest.slice(0, 262144) };
+  // Under 256 KiB, so read to its end, where its check value fails.
+  const damaged = '{"Name":"damaged","pad":"' + 'x'.repeat(250000) + '"}';
+  const archives = [
+    ['65,534 records', z.repeatedRecords(65534, manifest), first],
+    ['200,000 ZIP64 records', z.repeatedRecords(200000, manifest, { zip64: true }), first],
+    ['65,534 distinct names that never read',
+      z.repeatedRecords(65534, damaged, { name: (i) => `M${i}/manifest.json`, crc: 1 }), {}],
+  ];
+  for (const [what, zip, want] of archives) {
+    const body = z.formParts([z.filePart(zip)]);
+    const before = h.cpuSeconds(srv);
+    const res = await h.sendPost(srv, '/zip', body, { headers: { 'Content-Type': z.contentType }, timeout: 120000 });
+    const spent = h.cpuSeconds(srv) - before;
+    assert.deepStrictEqual(JSON.parse(res.body), want, what);
+    if (before !== null) assert.ok(spent < 5, `${what}: ${spent.toFixed(2)} s of processor time`);
+  }
+});
+
 // A streamed upload of an archive of `size` bytes: two manifests and a stored
 // filler of zeros (not kept in memory here), then the form's end and
 // `epilogue`.

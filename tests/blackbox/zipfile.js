@@ -51,6 +51,40 @@ function zipParts(members, { zip64 = false } = {}) {
   return { head: Buffer.concat(locals), tail: Buffer.concat([cd, ...ends]) };
 }
 
+// An archive of `count` directory records that all point at the one
+// deflated entry of `data`: a few MB of directory asking for the same large
+// manifest over and over. name(i) names record i (default manifest.json for
+// all); crc replaces the right check value; with zip64 the records carry
+// their sizes and offset in ZIP64 extra fields.
+function repeatedRecords(count, data, { name = () => 'manifest.json', crc, zip64 = false } = {}) {
+  const raw = Buffer.from(data);
+  const stored = zlib.deflateRawSync(raw);
+  const check = crc ?? zlib.crc32(raw);
+  const first = Buffer.from(name(0));
+  const local = Buffer.concat([u32(0x04034b50), u16(20), u16(0), u16(8), u32(0), u32(check),
+    u32(stored.length), u32(raw.length), u16(first.length), u16(0), first, stored]);
+  const big = 0xffffffff;
+  const extra = zip64 ? Buffer.concat([u16(1), u16(24), u64(raw.length), u64(stored.length), u64(0)]) : Buffer.alloc(0);
+  const records = [];
+  for (let i = 0; i < count; i++) {
+    const n = Buffer.from(name(i));
+    records.push(u32(0x02014b50), u16(45), u16(45), u16(0), u16(8), u32(0), u32(check),
+      u32(zip64 ? big : stored.length), u32(zip64 ? big : raw.length), u16(n.length), u16(extra.length),
+      u16(0), u16(0), u16(0), u32(0), u32(zip64 ? big : 0), n, extra);
+  }
+  const cd = Buffer.concat(records);
+  const ends = [];
+  if (zip64) {
+    ends.push(u32(0x06064b50), u64(44), u16(45), u16(45), u32(0), u32(0), u64(count), u64(count),
+      u64(cd.length), u64(local.length));
+    ends.push(u32(0x07064b50), u32(0), u64(local.length + cd.length), u32(1));
+  }
+  const n = zip64 ? 0xffff : count;
+  ends.push(u32(0x06054b50), u16(0), u16(0), u16(n), u16(n), u32(zip64 ? big : cd.length),
+    u32(zip64 ? big : local.length), u16(0));
+  return Buffer.concat([local, cd, ...ends]);
+}
+
 function zipArchive(members, opts) {
   const { head, tail } = zipParts(members, opts);
   return Buffer.concat([head, tail]);
@@ -157,4 +191,4 @@ function stream(srv, pieces, { type = contentType, abortAfter } = {}) {
   });
 }
 
-module.exports = { zipParts, zipArchive, formParts, formAround, fillerUpload, piecesLength, filePart, contentType, BOUNDARY, stream, zipRequestHead };
+module.exports = { zipParts, zipArchive, repeatedRecords, formParts, formAround, fillerUpload, piecesLength, filePart, contentType, BOUNDARY, stream, zipRequestHead };
