@@ -2,6 +2,7 @@
 // game folders built in temporary folders, and the real server with the page
 // open in headless Chromium.
 'use strict';
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
@@ -23,7 +24,7 @@ function scriptInNode() {
   const element = () => ({ value: '', innerHTML: '', textContent: '', hidden: false, setAttribute() {}, addEventListener() {}, querySelectorAll: () => [] });
   const elements = new Map();
   const ctx = {
-    document: { getElementById: (id) => elements.get(id) || (elements.set(id, element()), elements.get(id)), querySelectorAll: () => [] },
+    document: { getElementById: (id) => elements.get(id) || (elements.set(id, element()), elements.get(id)), querySelectorAll: () => [], addEventListener() {} },
     location: { pathname: '/KEY' },
     fetch: () => new Promise(() => {}),
     addEventListener() {},
@@ -119,16 +120,15 @@ async function settled(page) {
   await page.waitForLoadState('networkidle');
 }
 
-// Polls fn until it answers something true, and answers that; fails the
-// test after ms.
+// Polls fn until it answers something true; fails after ms.
 async function until(what, fn, ms = 10000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await fn();
     if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    if (Date.now() > end) assert.fail('timed out waiting for ' + what);
     await new Promise((r) => setTimeout(r, 50));
   }
 }
 
-module.exports = { until, pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, harness, root };
+module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, until, harness, root };

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { makeGame, open, closeBrowser, harness, until } = require('./fixture.js');
+const { makeGame, open, closeBrowser, until, harness } = require('./fixture.js');
 const { png: makePng } = require('../png.js');
 
 const { tempDir } = harness;

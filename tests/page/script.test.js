@@ -281,3 +281,50 @@ test('ZIP report lines', () => {
   ];
   for (const [answer, want] of cases) assert.deepEqual([...zipLines('p.zip', answer, installed)], want, JSON.stringify(answer));
 });
+
+test('ZIP verdicts, the archive\'s action and the notice of a change', () => {
+  const zipVerdicts = run('zipVerdicts');
+  const zipAction = run('zipAction');
+  const installed = [
+    { key: 't.a', Version: '1.0' }, { key: 't.a', Version: '1.2', off: true }, { key: 't.nover' }, { key: ' t.pad' , Version: '2.0.0' },
+  ];
+  const m = (id, version) => JSON.stringify({ UniqueID: id, Name: 'N ' + id, Version: version });
+  const cases = [
+    // [answer, verdict kinds, action label, asks]
+    [{}, ['unreadable'], null],
+    [{ 'A/manifest.json': m('T.A', '1.3') }, ['newer'], '更新到 1.3', false],
+    // Against the newest copy installed, switched off or not.
+    [{ 'A/manifest.json': m('t.a', '1.1') }, ['older'], '降级到 1.1', true],
+    [{ 'A/manifest.json': m('t.a', '1.2.0') }, ['same'], '重新安装', false],
+    [{ 'manifest.json': m('t.pad ', '2.0') }, ['same'], '重新安装', false],
+    [{ 'A/manifest.json': m('t.nover', '1.0') }, ['unknown'], '用包内版本替换', true],
+    [{ 'A/manifest.json': m('t.new', '1.0') }, ['absent'], '安装', false],
+    [{ 'P/A/manifest.json': m('t.new', '1'), 'P/B/manifest.json': m('t.a', '2'), 'P/B/x/manifest.json': '{' }, ['absent', 'newer', 'unreadable'], '安装 2 项', false],
+    [{ 'A\\manifest.json': m('t.a', '2'), 'B/manifest.json': m('t.a', '3') }, ['newer', 'newer'], '更新 2 项', false],
+    [{ 'A/manifest.json': '{', 'B/manifest.json': m('t.new', '1') }, ['unreadable', 'absent'], null],
+    // A manifest at the top makes every other one part of that mod.
+    [{ 'manifest.json': m('t.new', '1'), 'sub/manifest.json': '{' }, ['absent', 'unreadable'], '安装', false],
+  ];
+  for (const [answer, kinds, label, asks] of cases) {
+    const v = zipVerdicts(answer, installed);
+    assert.deepEqual([...v.map((x) => x.kind)], kinds, JSON.stringify(answer));
+    const a = zipAction(answer, v);
+    assert.equal(a ? a.label : null, label, JSON.stringify(answer));
+    if (a) assert.equal(Boolean(a.ask), asks, JSON.stringify(answer));
+  }
+
+  const changeText = run('changeText');
+  const c = (from, to, kept = []) => ({ dir: 'L', id: 'l.p', name: 'Lantern Path', from, to, kept });
+  assert.equal(changeText([c('1.1.0', '1.2.0', ['config.json'])], false), '已更新 Lantern Path 1.1.0 → 1.2.0，保留 config.json');
+  assert.equal(changeText([c(null, '1.0', []), c('2.0', '1.0', ['config.json', 'data'])], false),
+    '已安装 Lantern Path 1.0\n已降级 Lantern Path 2.0 → 1.0，保留 config.json、data');
+  assert.equal(changeText([c('1.0', '1.0')], false), '已重新安装 Lantern Path 1.0');
+  assert.equal(changeText([c('1.2', '1.1')], true), '已恢复 Lantern Path 1.2 → 1.1');
+
+  const clueMod = run('clueMod');
+  const mods = [{ dir: 'Pack/Mod', off: false }, { dir: 'Gone', off: true }];
+  assert.equal(clueMod('Pack/Mod　重复 ID x，请核对安装目录', mods), mods[0]);
+  assert.equal(clueMod('.burrow-off-Gone　清单无法解析', mods), mods[1]);
+  assert.equal(clueMod('检查缺失的前置或文件\nPack/Mod　x', mods), undefined);
+  assert.equal(clueMod('Other　x', mods), undefined);
+});

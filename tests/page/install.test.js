@@ -1,0 +1,243 @@
+// The ZIP tab's verdicts and actions, installing and updating from archives,
+// the undo of the last change, backups in the detail panel, and the rows of
+// the clue and update tabs, in headless Chromium against the real server
+// and Mods folders on disk.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { makeGame, open, closeBrowser, until, harness } = require('./fixture.js');
+const z = require('../blackbox/zipfile.js');
+
+const { tempDir } = harness;
+const OFF = '.burrow-off-';
+const BACKUP = '.burrow-backup';
+
+test.after(() => closeBrowser());
+
+const manifest = (id, version, name) => JSON.stringify({ Name: name, UniqueID: id, Version: version });
+const lantern = (version, config = '{"default":true}') => [
+  { name: 'Lantern Path/manifest.json', data: manifest('Lantern.Path', version, 'Lantern Path') },
+  { name: 'Lantern Path/config.json', data: config },
+  { name: 'Lantern Path/light.txt', data: 'light ' + version },
+];
+
+// A game folder holding Lantern Path 1.1.0 with the player's own config.json.
+function game(extra = {}) {
+  return makeGame({
+    'Mods/Lantern Path/manifest.json': manifest('Lantern.Path', '1.1.0', 'Lantern Path'),
+    'Mods/Lantern Path/config.json': '{"player":true}',
+    'Mods/Lantern Path/light.txt': 'light 1.1.0',
+    ...extra,
+  }).mods;
+}
+
+function archive(dir, name, members) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, z.zipArchive(members));
+  return file;
+}
+
+async function openPage(t, modsDir) {
+  const o = await open({ state: { path: modsDir }, width: 1280, height: 900, env: { HOME: tempDir() } });
+  t.after(() => o.close());
+  return o;
+}
+
+const read = (modsDir, rel) => fs.readFileSync(path.join(modsDir, rel), 'utf8');
+const versionOn = (modsDir, dir) => JSON.parse(read(modsDir, dir + '/manifest.json')).Version;
+const zipRows = (page) => page.locator('#list article:not(.upload)').evaluateAll((rows) => rows.map((r) => [
+  r.querySelector('aside').textContent, r.querySelector('.verdict').textContent, r.querySelector('.verdict').className,
+  (r.querySelector('button') || {}).textContent || '']));
+
+async function checkFiles(page, files, n) {
+  await page.getByRole('button', { name: '核对 ZIP' }).click();
+  await page.locator('#drop input[type=file]').setInputFiles(files);
+  await until('the lines', async () => (await zipRows(page)).length === n && (await page.locator('#list .upload').count()) === 0);
+}
+
+test('ZIP tab: each line\'s verdict in its own colour, and one action per archive', async (t) => {
+  const modsDir = game({ 'Mods/Old Star/manifest.json': manifest('t.star', '2.0-beta', 'Old Star') });
+  const { page } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-zips-');
+  const files = [
+    archive(dir, 'newer.zip', lantern('1.2.0')),
+    archive(dir, 'same.zip', lantern('1.1')),
+    archive(dir, 'older.zip', lantern('1.0.9')),
+    archive(dir, 'pack.zip', [
+      { name: 'Pack/A/manifest.json', data: manifest('t.a', '1.0', 'Mod A') },
+      { name: 'Pack/B/manifest.json', data: manifest('t.b', '1.0', 'Mod B') },
+      // A manifest below a mod's own folder belongs to that mod.
+      { name: 'Pack/B/inner/manifest.json', data: manifest('t.inner', '1.0', 'Inner') },
+    ]),
+    archive(dir, 'star.zip', [{ name: 'manifest.json', data: manifest('t.star', '2.0', 'Old Star') }]),
+    archive(dir, 'broken.zip', [{ name: 'X/manifest.json', data: '{"UniqueID": ' }, { name: 'Y/manifest.json', data: manifest('t.y', '1', 'Y') }]),
+    archive(dir, 'odd.zip', [{ name: 'manifest.json', data: manifest('lantern.path', 'latest', 'Lantern Path') }]),
+  ];
+  await checkFiles(page, files, 10);
+  assert.deepEqual(await zipRows(page), [
+    ['newer.zip　Lantern Path　已装 1.1.0　包内 1.2.0', '比已装新', 'verdict newer', '更新到 1.2.0'],
+    ['same.zip　Lantern Path　已装 1.1.0　包内 1.1', '与已装相同', 'verdict same', '重新安装'],
+    ['older.zip　Lantern Path　已装 1.1.0　包内 1.0.9', '比已装旧', 'verdict older', '降级到 1.0.9'],
+    ['pack.zip　Mod A　已装 未匹配　包内 1.0', '未安装', 'verdict absent', '安装 2 项'],
+    ['pack.zip　Inner　已装 未匹配　包内 1.0', '未安装', 'verdict absent', ''],
+    ['pack.zip　Mod B　已装 未匹配　包内 1.0', '未安装', 'verdict absent', ''],
+    // A prerelease stands below its release.
+    ['star.zip　Old Star　已装 2.0-beta　包内 2.0', '比已装新', 'verdict newer', '更新到 2.0'],
+    ['broken.zip　清单无效', '无法读取', 'verdict unreadable', ''],
+    ['broken.zip　Y　已装 未匹配　包内 1', '未安装', 'verdict absent', ''],
+    ['odd.zip　Lantern Path　已装 1.1.0　包内 latest', '版本无法比较', 'verdict unknown', '用包内版本替换'],
+  ]);
+  const colours = await page.locator('#list .verdict').evaluateAll((vs) => vs.map((v) => getComputedStyle(v).color));
+  assert.equal(new Set(colours).size, 5, 'five colours: newer, same, older, not installed, unreadable');
+});
+
+
+test('install: an update shows its progress, rescans, keeps config.json and is undone from its notice', async (t) => {
+  const modsDir = game();
+  const { page, dialogs } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-zips-');
+  await checkFiles(page, [archive(dir, 'lantern.zip', lantern('1.2.0'))], 1);
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const sent = [];
+  await page.route('**/install', async (route) => { sent.push(route.request().postDataBuffer()); await held; await route.continue(); });
+  await page.getByRole('button', { name: '更新到 1.2.0' }).click();
+  // While it runs the line shows its progress and no action.
+  await page.locator('#list article progress').waitFor();
+  assert.equal(await page.locator('#list .zipact').count(), 0);
+  release();
+  const done = page.locator('#notices [role=status]');
+  await done.waitFor();
+  assert.equal(await done.locator('span').innerText(), '已更新 Lantern Path 1.1.0 → 1.2.0，保留 config.json');
+  assert.ok(sent[0].includes('name="path"'));
+  assert.equal(versionOn(modsDir, 'Lantern Path'), '1.2.0');
+  assert.equal(read(modsDir, 'Lantern Path/config.json'), '{"player":true}');
+  assert.equal(read(modsDir, 'Lantern Path/light.txt'), 'light 1.2.0');
+  // The line is drawn again against the rescanned list.
+  assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.2.0　包内 1.2.0', '与已装相同', 'verdict same', '重新安装']]);
+  await until('the undo button', () => page.locator('#undo').isVisible());
+
+  await done.getByRole('button', { name: '撤销' }).click();
+  await until('the undo', () => versionOn(modsDir, 'Lantern Path') === '1.1.0');
+  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已撤销上次更改'));
+  assert.equal(read(modsDir, 'Lantern Path/config.json'), '{"player":true}');
+  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  assert.deepEqual(dialogs, []);
+});
+
+test('install: a downgrade asks first, a refusal shows the server\'s text on its line and in a notice', async (t) => {
+  const modsDir = game({ 'Mods/Taken/manifest.json': manifest('t.other', '1.0', 'Other') });
+  const { page, dialogs } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-zips-');
+  await checkFiles(page, [
+    archive(dir, 'old.zip', lantern('1.0.0')),
+    archive(dir, 'taken.zip', [{ name: 'Taken/manifest.json', data: manifest('t.new', '1.0', 'New') }]),
+  ], 2);
+  await page.getByRole('button', { name: '降级到 1.0.0' }).click();
+  await until('the downgrade', () => versionOn(modsDir, 'Lantern Path') === '1.0.0');
+  assert.deepEqual(dialogs, ['将把 Lantern Path 从 1.1.0 降级到 1.0.0。\n旧设置会保留，原目录会备份，可以撤销。']);
+  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已降级 Lantern Path 1.1.0 → 1.0.0，保留 config.json'));
+
+  await page.getByRole('button', { name: '安装', exact: true }).click();
+  const alert = page.locator('#notices [role=alert] span');
+  await alert.waitFor();
+  assert.equal(await alert.innerText(), 'taken.zip：已有同名目录，未安装：Taken');
+  assert.equal(await page.locator('#list small.failed').innerText(), '已有同名目录，未安装：Taken');
+  assert.equal(versionOn(modsDir, 'Taken'), '1.0');
+});
+
+test('install: an archive dropped anywhere opens the ZIP tab and is checked', async (t) => {
+  const modsDir = game();
+  const { page } = await openPage(t, modsDir);
+  const bytes = [...z.zipArchive(lantern('1.3.0'))];
+  await page.evaluate((bytes) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(bytes)], 'dropped.zip'));
+    document.getElementById('statusText').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, bytes);
+  await until('the line', async () => (await zipRows(page)).length === 1);
+  assert.equal(await page.locator('#tabs button.on').innerText(), '核对 ZIP');
+  assert.deepEqual(await zipRows(page), [['dropped.zip　Lantern Path　已装 1.1.0　包内 1.3.0', '比已装新', 'verdict newer', '更新到 1.3.0']]);
+});
+
+test('install: a large archive shows its upload\'s progress', async (t) => {
+  const modsDir = game();
+  const { page } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-zips-');
+  const big = archive(dir, 'big.zip', [...lantern('1.2.0'), { name: 'Lantern Path/big.bin', data: Buffer.alloc(48 << 20, 7), method: 0 }]);
+  await page.evaluate(() => {
+    window.shares = [];
+    const shown = showProgress;
+    showProgress = (name, share) => { window.shares.push(share); shown(name, share); };
+  });
+  await page.getByRole('button', { name: '核对 ZIP' }).click();
+  await page.locator('#drop input[type=file]').setInputFiles([big]);
+  await page.locator('#list .upload progress').waitFor();
+  await until('the line', async () => (await zipRows(page)).length === 1);
+  const shares = await page.evaluate('shares');
+  assert.ok(shares.some((s) => s > 0 && s < 1), JSON.stringify(shares));
+  assert.equal(shares[shares.length - 1], 1);
+});
+
+test('backups: the panel lists them and restores one, itself undoable; a switch is undone by the filter row\'s button', async (t) => {
+  const modsDir = game({ 'Mods/Lone/manifest.json': manifest('t.lone', '1.0', 'Lone') });
+  const { page } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-zips-');
+  await checkFiles(page, [archive(dir, 'lantern.zip', lantern('1.2.0'))], 1);
+  await page.getByRole('button', { name: '更新到 1.2.0' }).click();
+  await until('the update', () => versionOn(modsDir, 'Lantern Path') === '1.2.0');
+  await page.getByRole('button', { name: /^全部模组/ }).click();
+  await page.locator('#list article').filter({ hasText: 'Lantern Path' }).click();
+  const items = page.locator('#backups li');
+  await items.first().waitFor();
+  const text = await items.allInnerTexts();
+  assert.equal(text.length, 1);
+  assert.match(text[0], /^v1\.1\.0　\d{4}-\d\d-\d\d \d\d:\d\d:\d\d 恢复此版本$/);
+  await items.getByRole('button', { name: '恢复此版本' }).click();
+  await until('the restore', () => versionOn(modsDir, 'Lantern Path') === '1.1.0');
+  const done = page.locator('#notices [role=status]').filter({ hasText: '已恢复' });
+  await done.waitFor();
+  assert.equal(await done.locator('span').innerText(), '已恢复 Lantern Path 1.2.0 → 1.1.0，保留 config.json');
+  assert.equal(read(modsDir, 'Lantern Path/config.json'), '{"player":true}');
+  await page.locator('#undo').click();
+  await until('the undone restore', () => versionOn(modsDir, 'Lantern Path') === '1.2.0');
+  await page.locator('#notices [role=status]').filter({ hasText: '已撤销上次更改' }).waitFor();
+
+  // A switch, then "撤销上次更改" until the next change.
+  const row = page.locator('#list article').filter({ hasText: 'Lone' });
+  await row.locator('.sw').click();
+  await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
+  await until('the undo button', () => page.locator('#undo').isVisible());
+  await page.locator('#undo').click();
+  await until('the switch undone', () => fs.existsSync(path.join(modsDir, 'Lone')));
+  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  assert.ok(fs.readdirSync(modsDir).includes(BACKUP));
+});
+
+test('other tabs: a clue naming a mod folder opens that mod, an update hint opens its address in a new tab', async (t) => {
+  const logDir = tempDir('burrow-log-');
+  const log = path.join(logDir, 'SMAPI-latest.txt');
+  fs.writeFileSync(log, '[12:00:00 ALERT SMAPI] You can update 1 mod:\n[12:00:00 ALERT SMAPI]    Lantern Path 1.3.0: https://example.com/lantern\n');
+  const modsDir = game({ 'Mods/Needy/manifest.json': { Name: 'Needy', UniqueID: 't.needy', Version: '1.0', Dependencies: [{ UniqueID: 't.gone' }] } });
+  const o = await open({ state: { path: modsDir, log, folded: { '其他': true } }, width: 1280, height: 900, env: { HOME: tempDir() } });
+  t.after(() => o.close());
+  const { page } = o;
+  await page.getByRole('button', { name: /^排查线索/ }).click();
+  await page.locator('#list article').filter({ hasText: 'Needy　未扫描到前置 t.gone' }).click();
+  await until('the mods tab', async () => (await page.locator('#tabs button.on').innerText()).startsWith('全部模组'));
+  await until('the panel', async () => (await page.locator('#peek h2').count()) === 1 && (await page.locator('#peek h2').innerText()) === 'Needy');
+  // Its section, folded before, is open now.
+  assert.equal(await page.locator('#list article.focus b').innerText(), 'Needy');
+
+  await page.getByRole('button', { name: /^更新提示/ }).click();
+  await page.context().route('https://example.com/**', (r) => r.fulfill({ body: 'lantern', contentType: 'text/plain' }));
+  const popup = page.context().waitForEvent('page');
+  await page.locator('#list article div').first().click();
+  const opened = await popup;
+  await opened.waitForLoadState();
+  assert.equal(opened.url(), 'https://example.com/lantern');
+  assert.equal(await page.evaluate(() => document.querySelector('#list article a').rel), 'noopener noreferrer');
+  await opened.close();
+});
