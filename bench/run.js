@@ -70,14 +70,14 @@ function shellTime(script, env) {
 async function measure(srv, fn, base) {
   await fn();
   if (base) await base();
-  resetPeak(srv.child.pid);
+  resetPeak(srv.pid);
   const times = [];
   const bases = [];
   for (let i = 0; i < runs; i++) {
     times.push(await fn());
     if (base) bases.push(await base());
   }
-  const m = memory(srv.child.pid);
+  const m = memory(srv.pid);
   return { ms: median(times), base: base && median(bases), peak: m && m.hwm };
 }
 
@@ -89,16 +89,10 @@ function row(what, ms, base, peak, note = '') {
 }
 
 // A fresh server for each step, so that each peak is the step's own.
-// Isolated (Linux): in a process namespace of its own, so that a test
-// elsewhere on the machine that plays the running game can't refuse its
-// changes; its memory is then read from the server inside.
-async function server(fn, env = {}, isolated = false) {
-  const wrap = isolated && !h.underWine ? ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc'] : undefined;
-  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env }, { wrap });
+async function server(fn, env = {}) {
+  const srv = await h.start({ HOME: h.tempDir('burrow-bench-home-'), ...env });
   try {
-    if (!wrap) return await fn(srv);
-    const inner = Number(fs.readFileSync(`/proc/${srv.child.pid}/task/${srv.child.pid}/children`, 'utf8').trim());
-    return await fn({ ...srv, child: { pid: inner } });
+    return await fn(srv);
   } finally { await srv.stop(); }
 }
 
@@ -240,7 +234,7 @@ async function installStep(d) {
   const mods = path.join(game, 'Mods');
   fs.mkdirSync(path.join(mods, 'Other'), { recursive: true });
   fs.writeFileSync(path.join(mods, 'Other', 'manifest.json'), JSON.stringify({ UniqueID: 'other', Version: '1' }));
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const temp = h.tempDir('burrow-bench-tmp-');
   const form = path.join(temp, '..', path.basename(temp) + '-form');
   const pieces = [Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="path"\r\n\r\n${h.toProgramPath(mods)}\r\n`),
@@ -273,7 +267,7 @@ async function installStep(d) {
       row('/install, 5,000 files, 200 MB', r.ms, r.base, r.peak,
         `${files} files written; baseline: unzip -q of the same archive into the same Mods folder; ` +
         `the upload's spooling to a temporary file by itself: ${write.toFixed(0)} ms`);
-    }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) }, true);
+    }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
   } finally {
     fs.rmSync(game, { recursive: true, force: true });
     fs.rmSync(temp, { recursive: true, force: true });
@@ -295,7 +289,7 @@ async function applyStep() {
     fs.mkdirSync(dir, { recursive: true });
     fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ Name: name(i), UniqueID: `bench.${i}`, Version: '1.0.0' }));
   }
-  fs.writeFileSync(path.join(game, 'StardewModdingAPI'), '');
+  for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const range = (a, b) => Array.from({ length: b - a }, (_, k) => name(a + k));
   // From set X (0-1499 on) to set Y (500-1999 on) and back, by turns.
   const toY = { off: range(0, 500), on: range(1500, 2000) };
@@ -333,7 +327,7 @@ async function applyStep() {
       toggled = fs.existsSync(path.join(mods, name(0)));
       row('/apply, 2,000 mods, 1,000 switched', r.ms / 2, r.base / 2, r.peak,
         `per switch; baseline: the same checks and renames by a script in the benchmark's process${toggled ? '' : ' (FAILED to restore)'}`);
-    }, {}, true);
+    });
   } finally {
     fs.rmSync(game, { recursive: true, force: true });
   }
@@ -345,7 +339,7 @@ async function page(d) {
   // mods happens under measurement.
   const t = await open({ state: { path: h.toProgramPath('/nowhere/Mods'), log: h.toProgramPath(d.logs['SMAPI-20MB.txt']) },
     env: { HOME: h.tempDir('burrow-bench-home-') } });
-  const pid = t.srv.child.pid;
+  const pid = t.srv.pid;
   try {
     // Both fields set here too: Wine may hide the state file behind its own LOCALAPPDATA.
     await t.page.$eval('#p', (e, v) => { e.value = v; }, h.toProgramPath(d.mods));
@@ -444,7 +438,7 @@ async function page(d) {
     `program: ${h.bin}; ${runs} runs per figure, median, warm cache`);
   console.log(`${'step'.padEnd(34)}${'burrow'.padStart(11)}${'baseline'.padStart(12)}${'ratio'.padStart(8)}${'peak RSS'.padStart(12)}`);
   await server(async (srv) => {
-    const idle = memory(srv.child.pid);
+    const idle = memory(srv.pid);
     console.log(`server idle: ${idle ? idle.rss.toFixed(1) + ' MiB resident' : 'memory not readable here'}`);
   });
   if (only.has('calls')) await callsStep();

@@ -195,11 +195,16 @@ std::string handleInstall(const Request& req) {
   zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); };
   ArchivePlan plan = planArchive(src, part->size, nativeNameRules());
   if (!plan.error.empty()) return encode(errorAnswer(plan.error));
+  // Shared by all roots of the archive; a page that went away ends the work
+  // before anything was renamed.
+  zip::Budget budget = unpackBudget([&req] { return req.upload->clientGone(); });
   std::vector<Incoming> incoming;
   for (const ArchiveRoot& root : plan.roots) {
     Incoming in{root.info.id, root.info.name, root.info.version,
                 root.prefix.empty() ? stemOf(part->filename) : root.prefix.back(), nullptr};
-    in.fill = [&src, &part, &root](const std::string& stage) { return unpackRoot(src, part->size, root, stage); };
+    in.fill = [&src, &part, &root, &budget](const std::string& stage) {
+      return unpackRoot(src, part->size, root, stage, budget);
+    };
     incoming.push_back(std::move(in));
   }
   return encode(installMods(ctx, path, std::move(incoming), "install", changeRenamer()));

@@ -57,7 +57,8 @@ void readCrash(const std::string& logPath, Log& log) {
   log.crashed = true;
   log.crashStamp = stampOf(st.mtime);
   if (st.size > kCrashLimit) return;
-  std::string bytes = std::move(platform::readFile(path, kCrashLimit + 1).bytes);
+  // Under Wine a link to a file looks like the file: it is still not read.
+  std::string bytes = std::move(platform::readFile(path, kCrashLimit + 1, platform::Links::Refuse).bytes);
   // It may have grown since its status was taken.
   if (bytes.size() <= kCrashLimit) log.crash = std::move(bytes);
 }

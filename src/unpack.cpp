@@ -45,6 +45,8 @@ std::string copyFailure(const std::string& why, const platform::Error& write) {
   if (why == "method") return "压缩方式不受支持";
   if (why == "encrypted") return "已加密";
   if (why == "sink") return "写入失败：" + write.message;
+  if (why == "budget") return "超出一个压缩包的解压上限";
+  if (why == "stopped") return "连接已断开，未安装";
   return "数据已损坏";
 }
 
@@ -174,8 +176,10 @@ ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRu
   return plan;
 }
 
+zip::Budget unpackBudget(std::function<bool()> stop) { return {kMaxEntries, kMaxUnpacked, std::move(stop)}; }
+
 std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
-                       const std::string& folder) {
+                       const std::string& folder, zip::Budget& budget) {
   std::set<std::string> made;  // folders known to exist
   auto ensure = [&](const std::string& path) -> platform::Error {
     if (made.count(path)) return {};
@@ -184,6 +188,7 @@ std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const Archive
     return e;
   };
   for (const zip::Entry& e : root.entries) {
+    if (budget.stopped()) return entryError(e.name, copyFailure("stopped", {}));
     EntryPath p = splitEntry(e.name);
     std::vector<std::string> parts{folder};
     parts.insert(parts.end(), p.parts.begin() + static_cast<std::ptrdiff_t>(root.prefix.size()), p.parts.end());
@@ -196,7 +201,8 @@ std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const Archive
     if (platform::Error err = ensure(native::parent(target))) return entryError(e.name, "写入失败：" + err.message);
     platform::NewFile out(target);
     if (out.error()) return entryError(e.name, "写入失败：" + out.error().message);
-    std::string why = zip::copyEntry(src, size, e, [&](const char* data, std::size_t n) { return out.write(data, n); });
+    std::string why =
+        zip::copyEntry(src, size, e, [&](const char* data, std::size_t n) { return out.write(data, n); }, budget);
     platform::Error closed = out.close();
     if (why.empty() && closed) why = "sink";
     if (!why.empty()) return entryError(e.name, copyFailure(why, out.error() ? out.error() : closed));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRu
 // Writes the root's entries below folder (which exists), each checked
 // against its recorded size and CRC-32 as it is written. "" or the text.
 std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
-                       const std::string& folder);
+                       const std::string& folder, zip::Budget& budget);
+
+// The work one install may cost: every entry and every byte the limits
+// allow, stopping when stop answers true.
+zip::Budget unpackBudget(std::function<bool()> stop);
 
 // "压缩包条目无法解压：<name>（<why>）"
 std::string entryError(const std::string& name, const std::string& why);

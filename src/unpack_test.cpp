@@ -121,7 +121,8 @@ TEST_F(Unpack, WritesTheRootsFilesBelowItsFolder) {
                        {"Mod\\deep\\b.txt", std::string(300000, 'b')}, {"other.txt", "not in the root"}});
   ArchivePlan p = a.plan();
   ASSERT_EQ(p.error, "");
-  ASSERT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root), "");
+  zip::Budget budget = unpackBudget(nullptr);
+  ASSERT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root, budget), "");
   EXPECT_EQ(read("assets/a.png"), "png");
   EXPECT_EQ(read("deep/b.txt"), std::string(300000, 'b'));
   EXPECT_TRUE(fs::exists(root + "/manifest.json"));
@@ -134,7 +135,8 @@ TEST_F(Unpack, ABombStopsAtItsDeclaredSize) {
   Archive a = archive({mf("Mod/manifest.json"), bomb});
   ArchivePlan p = a.plan();
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root),
+  zip::Budget budget = unpackBudget(nullptr);
+  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root, budget),
             "压缩包条目无法解压：Mod/bomb.bin（解压出的数据与记录的大小不符）");
   EXPECT_LE(fs::file_size(root + "/bomb.bin"), 1000u);
 }
@@ -146,7 +148,22 @@ TEST_F(Unpack, ADamagedEntryFailsItsCheck) {
   Archive a{bytes};
   ArchivePlan p = a.plan();
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root), "压缩包条目无法解压：Mod/a.txt（CRC-32 校验不符）");
+  zip::Budget budget = unpackBudget(nullptr);
+  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root, budget), "压缩包条目无法解压：Mod/a.txt（CRC-32 校验不符）");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Unpack, AGoneClientStopsTheWorkBeforeAnEntryIsWritten) {
+  Archive a = archive({mf("Mod/manifest.json"), {"Mod/a.txt", "a"}});
+  ArchivePlan p = a.plan();
+  ASSERT_EQ(p.error, "");
+  zip::Budget gone = unpackBudget([] { return true; });
+  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root, gone),
+            "压缩包条目无法解压：Mod/manifest.json（连接已断开，未安装）");
+  EXPECT_TRUE(fs::is_empty(root));
 }
 
 }  // namespace

@@ -294,7 +294,11 @@ bool isLink(const Entry& e) {
   return (e.madeBy >> 8) == kUnix && ((e.external >> 16) & 0170000) == 0120000;
 }
 
-std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e, const Sink& sink) {
+std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e, const Sink& sink,
+                      Budget& budget) {
+  if (!budget.open()) return budget.stopped() ? "stopped" : "budget";
+  if (!budget.covers(e.size)) return "budget";
+  budget.spend(e.size);
   if (e.flags & 1) return "encrypted";
   if (e.method != 0 && e.method != 8) return "method";
   unsigned char h[kLocalSize];
@@ -316,6 +320,7 @@ std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry&
   if (e.method == 0) {
     if (e.compressedSize != e.size) return "size";
     while (inLeft > 0) {
+      if (budget.stopped()) return "stopped";
       std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, inSize));
       if (!readFull(src, at, in.get(), n)) return "damaged";
       at += n;
@@ -336,8 +341,12 @@ std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry&
   // running past it is seen without ever handing the extra byte on.
   const std::size_t outSize = static_cast<std::size_t>(std::min(kPiece, e.size + 1));
   auto out = std::make_unique_for_overwrite<unsigned char[]>(outSize);
+  // A stream that takes more input than its output needs is padding out
+  // its work, not carrying data.
+  inLeft = std::min<std::uint64_t>(inLeft, inputBound(static_cast<std::size_t>(e.size)));
   for (;;) {
     if (zs.avail_in == 0 && inLeft > 0) {
+      if (budget.stopped()) return "stopped";
       std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, inSize));
       if (!readFull(src, at, in.get(), n)) return "damaged";
       at += n;

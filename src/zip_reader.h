@@ -61,9 +61,12 @@ std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSiz
 
 // Hands the entry's whole content, decompressed, to sink piece by piece.
 // Never more bytes than the record declares; the size and CRC-32 must match
-// at the end. Fails with a short reason: "method", "encrypted", "header",
-// "damaged", "size", "crc", or "sink" when the sink answered false.
+// at the end. Takes one of the budget's entries and the declared size of its
+// bytes. Fails with a short reason: "method", "encrypted", "header",
+// "damaged", "size", "crc", "budget" (not covered), "stopped" (the budget
+// asked to stop), or "sink" when the sink answered false.
 using Sink = std::function<bool(const char* data, std::size_t n)>;
-std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& entry, const Sink& sink);
+std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& entry, const Sink& sink,
+                      Budget& budget);
 
 }  // namespace zip

@@ -83,3 +83,14 @@ test('a set switch killed in the middle is rolled back at the next start', async
   assert.deepStrictEqual(await h.post(again, '/last', {}),
     { change: null, notice: '上次的更改因程序意外中断而没有完成，已全部还原。' });
 });
+
+test('a switch batch of /toggle is a change too: /last names it and /undo reverses it', async (t) => {
+  const { g, srv } = await scanned(t);
+  assert.deepStrictEqual(await h.post(srv, '/toggle', { path: g.arg, dirs: ['A', `Pack${slash}E`], on: false }), { ok: true });
+  const last = (await h.post(srv, '/last', { path: g.arg })).change;
+  assert.deepStrictEqual({ ...last, time: undefined }, { kind: 'switch', dirs: ['A', `Pack${slash}E`], on: false, time: undefined });
+  assert.deepStrictEqual(await h.post(srv, '/last', { path: g.arg + slash }), { change: null });
+  assert.deepStrictEqual(await h.post(srv, '/undo', { path: g.arg + slash }), { error: '路径已变动，请重新扫描' });
+  assert.deepStrictEqual(await h.post(srv, '/undo', { path: g.arg }), { ok: true, change: last });
+  assert.deepStrictEqual(names(g), before);
+});

@@ -5,7 +5,7 @@
 // WINEPREFIX the test runner prepared. Paths handed to the program are then
 // given in Windows form through toProgramPath().
 'use strict';
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const net = require('node:net');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -26,6 +26,22 @@ function tempDir(prefix = 'burrow-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
+// On Linux every server runs in a process namespace of its own, so that the
+// game a test plays as running (a real process under SMAPI's name) is seen by
+// that test's server only, not by the servers of tests running meanwhile.
+const nsUser = process.getuid && process.getuid() !== 0 ? ['--user', '--map-root-user'] : [];
+const isolation = ['unshare', ...nsUser, '--pid', '--fork', '--kill-child', '--mount-proc'];
+const canIsolate = !underWine && spawnSync(isolation[0], [...isolation.slice(1), 'true'], { stdio: 'ignore' }).status === 0;
+
+// The server's own process id: the wrapper's only child when it forked one.
+function serverPid(child) {
+  try {
+    const kids = fs.readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, 'latin1').trim().split(/\s+/);
+    if (kids.length === 1 && kids[0]) return Number(kids[0]);
+  } catch { /* not Linux, or gone */ }
+  return child.pid;
+}
+
 // Starts the program with the given extra environment (values are passed as
 // they are; use toProgramPath for paths). Resolves once the URL line is read.
 function start(env = {}, opts = {}) {
@@ -39,8 +55,10 @@ function start(env = {}, opts = {}) {
     if (env.TMPDIR !== undefined) fullEnv.TMPDIR = process.env.TMPDIR === undefined ? null : process.env.TMPDIR;
   }
   for (const k of Object.keys(fullEnv)) if (fullEnv[k] === null || fullEnv[k] === undefined) delete fullEnv[k];
-  // opts.wrap: a command line that runs the program (e.g. in a namespace).
-  const [cmd, ...args] = [...(opts.wrap || []), ...(underWine ? [wine, bin] : [bin])];
+  // opts.wrap: a command line that runs the program (e.g. in a namespace of
+  // its own making); without one, the namespace above where it can be had.
+  const wrap = opts.wrap || (canIsolate ? isolation : []);
+  const [cmd, ...args] = [...wrap, ...(underWine ? [wine, bin] : [bin])];
   const child = spawn(cmd, args, { env: fullEnv, cwd: opts.cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = Buffer.alloc(0);
   let err = '';
@@ -57,7 +75,7 @@ function start(env = {}, opts = {}) {
       const m = /^http:\/\/(127\.0\.0\.1:(\d+))\/([A-Z2-7]{26})$/.exec(line);
       if (!m) return reject(new Error('bad URL line: ' + JSON.stringify(out.toString('latin1'))));
       resolve({
-        child, exited, stdout: () => out, stderr: () => err,
+        child, pid: wrap.length ? serverPid(child) : child.pid, exited, stdout: () => out, stderr: () => err,
         url: line, host: m[1], port: Number(m[2]), key: m[3], origin: 'http://' + m[1],
         localAppData: local,
         stop() { if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL'); return exited; },
@@ -135,7 +153,7 @@ async function post(srv, endpoint, value) {
   return JSON.parse(res.body.toString('utf8'));
 }
 
-module.exports = { start, raw, request, call, post, tempDir, toProgramPath, underWine, bin, root };
+module.exports = { isolation, canIsolate, start, raw, request, call, post, tempDir, toProgramPath, underWine, bin, root };
 
 // A program path as a Linux path again (the inverse of toProgramPath).
 function fromProgramPath(p) {
@@ -178,7 +196,7 @@ function sendPost(srv, endpoint, body = '', opts = {}) {
 // program itself), or null when /proc doesn't tell.
 function residentKiB(srv) {
   try {
-    const m = /^VmRSS:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${srv.child.pid}/status`, 'latin1'));
+    const m = /^VmRSS:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${srv.pid}/status`, 'latin1'));
     return m ? Number(m[1]) : null;
   } catch {
     return null;
@@ -189,7 +207,7 @@ function residentKiB(srv) {
 // /proc; null when /proc doesn't tell.
 function cpuSeconds(srv) {
   try {
-    const f = fs.readFileSync(`/proc/${srv.child.pid}/stat`, 'latin1').split(') ')[1].split(' ');
+    const f = fs.readFileSync(`/proc/${srv.pid}/stat`, 'latin1').split(') ')[1].split(' ');
     return (Number(f[11]) + Number(f[12])) / 100;
   } catch {
     return null;

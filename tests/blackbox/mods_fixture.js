@@ -57,9 +57,8 @@ function startServer(t, env = {}, opts = {}) {
   const home = h.tempDir('burrow-home-');
   const base = { HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), APPDATA: '' };
   if (env.BURROW_FAKE_GAME && !h.underWine) {
-    const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
     const game = `"${env.BURROW_FAKE_GAME}" 60 & exec "$0"`;
-    opts = { ...opts, wrap: ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc', 'sh', '-c', game] };
+    opts = { ...opts, wrap: [...h.isolation, 'sh', '-c', game] };
   }
   return h.start({ ...base, ...env }, opts).then((srv) => { t.after(() => srv.stop()); return srv; });
 }

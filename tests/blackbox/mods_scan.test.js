@@ -148,11 +148,11 @@ test('the crash file beside a read log: its text and time, only when it is a reg
     ['a folder of that name', place({ 'SMAPI-latest.txt': 'log', 'SMAPI-crash.txt': null })],
     ['no log beside it', place({ 'SMAPI-crash.txt': crashText })],
   ];
-  if (!h.underWine) {
-    const linked = place({ 'SMAPI-latest.txt': 'log' });
-    fs.symlinkSync(path.join(dir, 'SMAPI-crash.txt'), path.join(linked, 'SMAPI-crash.txt'));
-    cases.push(['a link of that name', linked]);
-  }
+  const linked = place({ 'SMAPI-latest.txt': 'log' });
+  fs.symlinkSync(path.join(dir, 'SMAPI-crash.txt'), path.join(linked, 'SMAPI-crash.txt'));
+  // Under Wine a link to a file looks like the file; its text is still not read.
+  if (h.underWine) assert.strictEqual((await scan(linked)).crash, '', 'a link of that name');
+  else cases.push(['a link of that name', linked]);
   for (const [name, d] of cases) {
     const answer = await scan(d);
     assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp'], name);

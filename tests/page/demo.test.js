@@ -35,14 +35,24 @@ test('demo folder: clues, update hints and the clue tab', async () => {
       'Willow Trio\\[CP] Willow Trio　未扫描到前置 Pathoschild.ContentPatcher，请检查是否已安装或被禁用',
       'Willow Trio\\[FTM] Willow Trio　未扫描到前置 Esca.FarmTypeManager，请检查是否已安装或被禁用',
       '日志异常，请查看报错来源\n[08:41:04 ERROR SMAPI] Skipped mods',
-      '日志异常，请查看报错来源\n[08:41:04 ERROR SMAPI] --------------------------------------------------',
       '日志异常，请查看报错来源\n[08:41:04 ERROR SMAPI]       These mods could not be added to your game.',
       '检查缺失的前置或文件\n[08:41:04 ERROR SMAPI]    - Harvest Calendar Plus 0.9.0 because it requires mods which aren\'t installed (WillowBurrow.MissingLibrary).',
       '检查版本兼容性\n[08:41:07 ERROR Cozy Cellar Storage] This mod is no longer compatible with the current game version; please look for a newer version.',
       '日志异常，请查看报错来源\n[08:41:10 ERROR Magical Signposts] This mod failed in the GameLoop.SaveLoaded event. Technical details:',
       '检查缺失的前置或文件\n[08:52:40 ERROR Cozy Cellar Storage] Failed loading texture: asset \'Shelves/barrel\' is missing from the mod folder.',
+      'HarvestCalendarPlus　SMAPI 未加载：it requires mods which aren\'t installed (WillowBurrow.MissingLibrary).',
     ]);
-    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 13核对 ZIP');
+    // The two clues of Cozy Cellar Storage stand in one row.
+    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 12核对 ZIP');
+    assert.equal(await page.$eval('#versionText', (e) => e.textContent), 'SMAPI 4.0.8　·　星露谷 1.6.8 build 24119');
+
+    // The mod SMAPI skipped: a mark on its row, the reason in its panel.
+    const skipped = 'SMAPI 未加载：it requires mods which aren\'t installed (WillowBurrow.MissingLibrary).';
+    const harvest = page.locator('#list article', { hasText: 'Harvest Calendar Plus' });
+    assert.equal(await harvest.locator('mark').getAttribute('title'), skipped);
+    assert.equal(await page.locator('#list article mark').count(), 1);
+    await harvest.click();
+    assert.equal(await page.$eval('#peek [role=note]', (e) => e.textContent), skipped);
 
     // Update tab: the line before its address, and the address as a link.
     await page.click('#tabs button:nth-child(2)');
@@ -54,9 +64,22 @@ test('demo folder: clues, update hints and the clue tab', async () => {
 
     // Clue tab: a clue with a line break stands on two lines.
     await page.click('#tabs button:nth-child(3)');
-    const heights = await page.$$eval('#list aside', (rows) => rows.map((r) => r.getClientRects()[0].height));
-    assert.equal(heights.length, 13);
+    const heights = await page.$$eval('#list > article', (rows) => rows.map((r) => r.querySelector('aside').getClientRects()[0].height));
+    assert.equal(heights.length, 12);
     assert.ok(heights[6] > heights[0] * 1.6, JSON.stringify(heights));
+
+    // The failing event opens, on a click, to the exception SMAPI wrote after it.
+    const failed = page.locator('#list > article', { hasText: 'GameLoop.SaveLoaded' });
+    assert.equal(await failed.locator('pre').isVisible(), false);
+    await failed.locator('summary').click();
+    assert.equal(await failed.locator('pre').textContent(),
+      'NullReferenceException: Object reference not set to an instance of an object.\n   at MagicalSignposts.ModEntry.OnSaveLoaded(Object sender, SaveLoadedEventArgs e)');
+    // The source's row opens on Enter to both of its clues.
+    const cellar = page.locator('#list > article', { hasText: 'Cozy Cellar Storage' });
+    assert.equal(await cellar.locator('summary small').textContent(), '×2');
+    await cellar.locator('summary').first().focus();
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await cellar.locator('details div aside').allTextContents(), [clues[9], clues[11]]);
     assert.equal(await page.$eval('#peek', (e) => getComputedStyle(e).display), 'none');
     assert.ok(await page.$eval('#catToggle', (e) => e.hidden && getComputedStyle(e).display === 'none'));
     assert.ok(await page.$eval('#mode', (e) => e.hidden));

@@ -77,11 +77,16 @@ async function closeBrowser() {
 
 // Starts the server and opens the page. opts: env (extra environment),
 // state (a state document written before start, text or object), width,
-// wrap (a command line that runs the program, e.g. in a namespace),
+// wrap (a command line that runs the program, e.g. in a namespace), stateFiles
+// (more files for the state folder, name to text),
 // wait (false to return before the first scan has been drawn).
 async function open(opts = {}) {
   const local = harness.tempDir('burrow-local-');
   const appData = harness.tempDir('burrow-appdata-');
+  for (const [name, text] of Object.entries(opts.stateFiles || {})) {
+    fs.mkdirSync(path.join(local, 'WillowBurrow'), { recursive: true });
+    fs.writeFileSync(path.join(local, 'WillowBurrow', name), text);
+  }
   if (opts.state !== undefined) {
     fs.mkdirSync(path.join(local, 'WillowBurrow'), { recursive: true });
     const text = typeof opts.state === 'string' ? opts.state : JSON.stringify(opts.state);

@@ -190,8 +190,7 @@ test('switching: with the game running the error is shown and nothing renamed', 
   fs.chmodSync(bin, 0o755);
   // The game runs beside the server in a process namespace of their own:
   // servers of other tests running meanwhile must not see it.
-  const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
-  const wrap = ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc', 'sh', '-c', `"${bin}" 120 & exec "$0"`];
+  const wrap = [...harness.isolation, 'sh', '-c', `"${bin}" 120 & exec "$0"`];
   const modsDir = gameFolder({ Lone: mod('t.lone', 'Lone') });
   const { page, dialogs } = await openPage(t, modsDir, { wrap });
   let scans = 0;

@@ -41,6 +41,13 @@ test('a long list: the first screen at once, the rest in slices, with whole-list
     await allDrawn(page);
     assert.deepEqual(await dirs(page), order);
 
+    // End goes to the list's last row, drawn or not yet.
+    await page.evaluate(() => render());
+    await page.locator('#list article').first().focus();
+    await page.keyboard.press('End');
+    assert.equal(await page.evaluate(() => mods[+document.activeElement.dataset.i].dir), 'M999');
+    await page.evaluate(() => scrollTo(0, 0));
+
     // The search sees rows that the first slice doesn't hold.
     await page.fill('#q', 'mod 498');
     assert.deepEqual(await dirs(page), ['M498']);
