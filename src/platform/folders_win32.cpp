@@ -136,16 +136,17 @@ Listing listFolder(const std::string& path) {
   std::wstring pattern = fp.w;
   if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')) pattern += L'\\';
   pattern += L'*';
-  std::wstring self;
+  // Before walking into a folder: it must be where its path says, inside
+  // its own folder (under Wine a Unix link may look like a plain folder).
+  // A folder so checked is never one the walk is in already, so the listing
+  // needs no id here; the system's id costs a volume query under Wine.
+  const std::wstring self = win32::finalPath(fp.w);
   {
-    Handle f;
-    f.h = win32::openForFinalPath(fp.w);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (f.ok() && GetFileInformationByHandle(f.h, &info)) {
-      l.id[0] = info.dwVolumeSerialNumber;
-      l.id[1] = joinSize(info.nFileIndexHigh, info.nFileIndexLow);
-    }
-    if (f.ok()) self = win32::finalPathOf(f.h);
+    const std::wstring w = withoutTrailingSeparator(fp.w);
+    const std::size_t cut = w.find_last_of(L"\\/");
+    if (cut != std::wstring::npos && cut + 1 < w.size() &&
+        !win32::resolvesTo(win32::finalPath(w.substr(0, cut + 1)), self, std::wstring_view(w).substr(cut + 1)))
+      return l.err = win32::error(ERROR_CANT_RESOLVE_FILENAME), l;
   }
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
@@ -163,7 +164,10 @@ Listing listFolder(const std::string& path) {
     if (name != L"." && name != L"..") {
       DWORD tag = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? fd.dwReserved0 : 0;
       unsigned kind = kindOf(fd.dwFileAttributes, tag);
-      if ((kind & kFolder) && !staysInside(self, pattern.substr(0, pattern.size() - 1) + std::wstring(name), name))
+      // Under Wine a Unix link carries the reparse flag without a tag that
+      // says it leads elsewhere; a plain folder needs no look.
+      if ((kind & kFolder) && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+          !staysInside(self, pattern.substr(0, pattern.size() - 1) + std::wstring(name), name))
         kind = movedAway(kind);
       l.entries.push_back({win32::narrow(name), kind, {}});
     }

@@ -61,7 +61,9 @@ struct Entry {
 // Entries in ascending byte order of their names, "." and ".." left out.
 // On failure, err is set and entries holds what was listed before it. id
 // tells the folder itself apart from every other one on the machine (its
-// volume and file number), or is {0, 0} when the system doesn't say.
+// device and file number), or is {0, 0} when the system doesn't say cheaply;
+// the Win32 side says nothing, and lists no folder that the system resolves
+// elsewhere than inside its own folder instead.
 struct Listing {
   std::vector<Entry> entries;
   Error err;

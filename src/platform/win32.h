@@ -130,16 +130,21 @@ inline std::wstring finalPath(const std::wstring& w) {
   return f.ok() ? finalPathOf(f.h) : std::wstring();
 }
 
+// Paths equal but for letter case, as the file system compares names.
+inline bool samePath(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 // Whether `got`, a final path, is the entry `name` of the folder whose final
-// path is `parent`, letter case aside. When the system can't tell either
-// path, the answer is yes: the attributes stand.
+// path is `parent`. When the system can't tell either path, the answer is
+// yes: the attributes stand.
 inline bool resolvesTo(const std::wstring& parent, const std::wstring& got, std::wstring_view name) {
   if (parent.empty() || got.empty()) return true;
   std::wstring want = parent;
   if (want.back() != L'\\') want += L'\\';
   want += name;
-  return CompareStringOrdinal(got.data(), static_cast<int>(got.size()), want.data(), static_cast<int>(want.size()),
-                              TRUE) == CSTR_EQUAL;
+  return samePath(got, want);
 }
 
 // The full path of a program in the system folder.

@@ -190,3 +190,18 @@ test('an update killed between its renames is rolled back at the next start, and
   assert.deepStrictEqual(first, { change: null, notice: '上次的更改因程序意外中断而没有完成，已全部还原。' });
   assert.deepStrictEqual(await h.post(again, '/last', {}), { change: null });
 });
+
+test('names only Windows refuses, and case-only twins, refuse there and install elsewhere', async (t) => {
+  const { g, srv } = await scanned(t, { 'Other/manifest.json': manifest('Other', '1') });
+  const cases = [
+    [[{ name: 'Dev/manifest.json', data: manifest('Dev', '1') }, { name: 'Dev/CON.txt', data: 'x' }],
+      '压缩包条目无法解压：Dev/CON.txt（是 Windows 的设备名）'],
+    [[{ name: 'Twin/manifest.json', data: manifest('Twin', '1') }, { name: 'Twin/A.png', data: '1' },
+      { name: 'Twin/a.png', data: '2' }], '压缩包条目无法解压：Twin/a.png（与条目 Twin/A.png 只差字母大小写或重名）'],
+  ];
+  for (const [members, error] of cases) {
+    const res = await install(srv, g, members);
+    if (h.underWine) assert.deepStrictEqual(res, { error });
+    else assert.strictEqual(res.ok, true, JSON.stringify(res));
+  }
+});
