@@ -1,5 +1,7 @@
 #include "multipart.h"
 
+#include <set>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -252,6 +254,8 @@ std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& b
   FilePart part;
   bool found = false;
   Collector keep{part, memoryLimit};
+  std::set<std::string> oversized;
+  std::size_t held = 0;  // bytes of all text fields
 
   Delimiter d = scanTo(in, dl, nullptr);  // the preamble
   while (d == Delimiter::Next) {
@@ -268,11 +272,20 @@ std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& b
       part.filename = *file;
       sink = [&keep](const char* p, std::size_t n) { return keep.add(p, n); };
     } else if (name && !file && !part.fields.count(*name)) {
-      // Text fields are small; one past the cap makes the form unreadable.
+      // Text fields are kept while they are small, all of them together; a
+      // field past that is left out, as parts of no interest are.
       std::string& text = part.fields[*name];
-      sink = [&text](const char* p, std::size_t n) {
-        if (text.size() + n > kFieldLimit) return false;
+      std::string key = *name;
+      sink = [&text, &oversized, &held, key](const char* p, std::size_t n) {
+        if (oversized.count(key)) return true;
+        if (held + n > kFieldLimit) {
+          oversized.insert(key);
+          held -= text.size();
+          std::string().swap(text);
+          return true;
+        }
         text.append(p, n);
+        held += n;
         return true;
       };
     }
@@ -284,6 +297,7 @@ std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& b
   in.drop();
   while (in.more()) in.drop();
   if (in.broken || !found) return std::nullopt;
+  for (const std::string& name : oversized) part.fields.erase(name);
   return part;
 }
 

@@ -26,7 +26,8 @@ struct FilePart {
   std::unique_ptr<platform::SpoolFile> spool;
   std::uint64_t size = 0;
   std::string filename;  // as the form gave it
-  // The form's text parts (no filename), each by its first occurrence.
+  // The form's text parts (no filename), each by its first occurrence, as
+  // long as all of them together hold at most kFieldLimit bytes.
   std::map<std::string, std::string> fields;
 
   // As zip::ReadAt: the count read, short only at the end, or -1.

@@ -76,6 +76,18 @@ TEST(Multipart, TakesTheFirstFilePartNamedFileWhateverTheReadSizes) {
   EXPECT_EQ(p->size, 0u);
 }
 
+TEST(Multipart, KeepsTheFileNameAndSmallTextFieldsAndLeavesLargeOnesOut) {
+  std::string form = part("form-data; name=\"path\"", "C:\\Games\\Mods") + part("form-data; name=\"path\"", "second") +
+                     part("form-data; name=\"big\"", std::string(multipart::kFieldLimit + 1, 'x')) +
+                     part("form-data; name=\"file\"; filename=\"Lantern 1.2.zip\"", "PK") + "--XyZ--\r\n";
+  Body body(form, 65536);
+  auto p = multipart::readFilePart(kType, body, "file");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->filename, "Lantern 1.2.zip");
+  EXPECT_EQ(p->fields, (std::map<std::string, std::string>{{"path", "C:\\Games\\Mods"}}));
+  EXPECT_EQ(contentOf(*p), "PK");
+}
+
 TEST(Multipart, UnreadableFormsGiveNothing) {
   std::string good = part("form-data; name=\"file\"; filename=\"a.zip\"", "data") + "--XyZ--\r\n";
   const std::pair<const char*, std::string> cases[] = {

@@ -118,6 +118,10 @@ test('install: an update shows its progress, rescans, keeps config.json and is u
   // The line is drawn again against the rescanned list.
   assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.2.0　包内 1.2.0', '与已装相同', 'verdict same', '重新安装']]);
   await until('the undo button', () => page.locator('#undo').isVisible());
+  assert.match(await page.locator('#undo').getAttribute('title'),
+    /^上次更改（\d{4}-\d\d-\d\d \d\d:\d\d:\d\d）：已更新 Lantern Path 1\.1\.0 → 1\.2\.0，保留 config\.json$/);
+  // The keyboard stays on the archive's line.
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '重新安装');
 
   await done.getByRole('button', { name: '撤销' }).click();
   await until('the undo', () => versionOn(modsDir, 'Lantern Path') === '1.1.0');
