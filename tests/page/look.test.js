@@ -115,6 +115,12 @@ test('look: the file input, "刷新" at 400 px and switched-off rows', async (t)
     return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
   });
   assert.equal(lines, 1);
+  // With the undo button shown beside it, the search box keeps room to type in.
+  const search = await page.evaluate(() => {
+    document.getElementById('undo').hidden = false;
+    return document.getElementById('q').getBoundingClientRect().width;
+  });
+  assert.ok(search >= 100, 'search box ' + search + ' px wide');
 
   // An off row differs from an on row in more than its title's colour: its
   // second line and its background differ too.

@@ -9,12 +9,9 @@ const run = scriptInNode();
 const OFF = '.burrow-off-';
 
 // A record as analyze makes it from a folder name below Mods.
+const folderOf = run('folderOf');
 function record(folder, id, extra = {}) {
-  const parts = folder.split('/');
-  const last = parts.pop();
-  const off = last.startsWith(OFF);
-  const dir = [...parts, off ? last.slice(OFF.length) : last].join('/');
-  return { UniqueID: id, Name: id.split('.').pop(), Version: '1.0', ...extra, off, dir, key: id.toLowerCase() };
+  return { UniqueID: id, Name: id.split('.').pop(), Version: '1.0', ...extra, ...folderOf(folder), key: id.toLowerCase() };
 }
 const requires = (...ids) => ({ Dependencies: ids.map((UniqueID) => ({ UniqueID })) });
 const entry = (id, folder, extra = {}) => ({ UniqueID: id, Name: id.split('.').pop(), Version: '1.0', folder, ...extra });
