@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { makeGame, manifest, open, closeBrowser, harness } = require('./fixture.js');
+const { makeGame, manifest, open, closeBrowser, until, harness } = require('./fixture.js');
 
 test.after(closeBrowser);
 
@@ -35,15 +35,6 @@ async function tabInto(page) {
     if ((await focused(page)).startsWith('row') || (await focused(page)).startsWith('fold')) return;
   }
   assert.fail('Tab never reached the list');
-}
-
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    if (await fn()) return;
-    if (Date.now() > end) assert.fail('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 test('keyboard: the list is one Tab stop; arrows, Home, End, Enter and Space on its rows', async () => {

@@ -328,3 +328,56 @@ test('ZIP verdicts, the archive\'s action and the notice of a change', () => {
   assert.equal(clueMod('检查缺失的前置或文件\nPack/Mod　x', mods), undefined);
   assert.equal(clueMod('Other　x', mods), undefined);
 });
+
+test('folder names inside pack folders: state, dir, name on disk, and the pack switched off by hand', () => {
+  const analyze = run('analyze');
+  const cases = [
+    // [server's path, folder name, off, dir, name on disk, pack switched off]
+    ['/g/Mods', 'A', false, 'A', 'A', false],
+    ['/g/Mods', '.burrow-off-A', true, 'A', '.burrow-off-A', false],
+    ['/g/Mods', 'Pack/Mod', false, 'Pack/Mod', 'Pack/Mod', false],
+    ['/g/Mods', 'Pack/.burrow-off-Mod', true, 'Pack/Mod', 'Pack/.burrow-off-Mod', false],
+    ['/g/Mods', 'Pack/Inner/.burrow-off-Mod', true, 'Pack/Inner/Mod', 'Pack/Inner/.burrow-off-Mod', false],
+    ['/g/Mods', 'Pack/x.burrow-off-Mod', false, 'Pack/x.burrow-off-Mod', 'Pack/x.burrow-off-Mod', false],
+    ['/g/Mods', '.burrow-off-Pack/Mod', true, '.burrow-off-Pack/Mod', '.burrow-off-Pack/Mod', true],
+    ['/g/Mods', 'Pack/.burrow-off-Inner/.burrow-off-Mod', true, 'Pack/.burrow-off-Inner/.burrow-off-Mod', 'Pack/.burrow-off-Inner/.burrow-off-Mod', true],
+    // A backslash is part of a name on Linux, a separator in the Windows build.
+    ['/g/Mods', 'Pack\\.burrow-off-Mod', false, 'Pack\\.burrow-off-Mod', 'Pack\\.burrow-off-Mod', false],
+    ['C:\\g\\Mods', 'Pack\\.burrow-off-Mod', true, 'Pack\\Mod', 'Pack\\.burrow-off-Mod', false],
+    ['C:\\g\\Mods', '.burrow-off-Pack\\Mod', true, '.burrow-off-Pack\\Mod', '.burrow-off-Pack\\Mod', true],
+    ['C:\\g\\Mods', 'Pack/.burrow-off-Mod', true, 'Pack/Mod', 'Pack/.burrow-off-Mod', false],
+  ];
+  const diskName = run('diskName');
+  for (const [path, n, off, dir, disk, packOff] of cases) {
+    analyze({ path, issues: [], log: '', mods: { [n]: '{"UniqueID": "t.m"}' } });
+    const m = run('mods[0]');
+    assert.deepEqual([m.off, m.dir, diskName(m), m.packOff === true], [off, dir, disk, packOff], path + ' ' + n);
+  }
+});
+
+test('switching in pack folders: the set sends each dir, a mod of a pack switched off by hand is refused by name', () => {
+  const analyze = run('analyze');
+  analyze({
+    path: '/g/Mods', issues: [], log: '',
+    mods: {
+      'Trio/Code': JSON.stringify({ UniqueID: 't.code', Name: 'Code', Dependencies: [{ UniqueID: 't.core' }] }),
+      'Trio/Deep/Art': JSON.stringify({ UniqueID: 't.art', Name: 'Art', Dependencies: [{ UniqueID: 't.code' }] }),
+      'Core': JSON.stringify({ UniqueID: 't.core', Name: 'Core' }),
+      '.burrow-off-Hand/Old': JSON.stringify({ UniqueID: 't.old', Name: 'Old' }),
+      'Pack/.burrow-off-Needy': JSON.stringify({ UniqueID: 't.needy', Name: 'Needy', Dependencies: [{ UniqueID: 't.old' }] }),
+    },
+  });
+  const byDir = (d) => run(`mods.find((m) => m.dir === ${JSON.stringify(d)})`);
+  const all = run('mods');
+  const linkedSet = run('linkedSet');
+  const switchRefusal = run('switchRefusal');
+  const core = linkedSet(byDir('Core'), all);
+  assert.deepEqual([...core.map((m) => m.dir)], ['Core', 'Trio/Code', 'Trio/Deep/Art']);
+  assert.equal(switchRefusal(core, false, all), '');
+  const hand = byDir('.burrow-off-Hand/Old');
+  assert.equal(switchRefusal([hand], true, all), '.burrow-off-Hand/Old 所在的文件夹 .burrow-off-Hand 已整体关闭，请先把它改回原名');
+  // A mod that needs it pulls it into the set, and is refused for it.
+  const needy = linkedSet(byDir('Pack/Needy'), all);
+  assert.deepEqual([...needy.map((m) => m.dir)], ['Pack/Needy', '.burrow-off-Hand/Old']);
+  assert.match(switchRefusal(needy, true, all), /^\.burrow-off-Hand\/Old 所在的文件夹/);
+});

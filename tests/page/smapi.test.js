@@ -60,7 +60,7 @@ test('a pack folder keeps its family together; other folders and Names as SMAPI 
     ['Ridgeside/[CP] Ridgeside Village', { UniqueID: 'Rafseazz.RSVCP', Name: 'Ridgeside Village' }],
     ['Ridgeside/[FTM] Ridgeside', { UniqueID: 'Rafseazz.RSVFTM', Name: 'RSV FTM' }],
     ['Ridgeside/[SAAT] Ridgeside Music', { UniqueID: 'Rafseazz.RSVSAAT', Name: 'RSV Music' }],
-    ['.burrow-off-Ridgeside\\[NPC] Extra', { UniqueID: 'Someone.RSVNpc', Name: 'RSV NPC' }],
+    ['Ridgeside\\.burrow-off-[NPC] Extra', { UniqueID: 'Someone.RSVNpc', Name: 'RSV NPC' }],
     // A keyword places it, so it is not in 其他 and keeps its own category.
     ['Ridgeside/Automate Bridge', { UniqueID: 'Someone.Bridge', Name: 'Bridge' }],
     // A folder per author: parts of two families, so nobody joins.
