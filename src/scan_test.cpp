@@ -55,6 +55,23 @@ TEST_P(Scan, ManifestsProblemsAndTheLog) {
   EXPECT_EQ(detect(ctx), mods) << "a successful scan makes the path current";
 }
 
+// SMAPI loads a folder that holds a manifest as one mod: the template a
+// framework ships inside its folder gave a false mod with a false missing
+// requirement.
+TEST_P(Scan, NothingBelowAFolderThatHoldsAManifest) {
+  addMod("Stardew Valley/Mods/Framework", "framework");
+  addMod("Stardew Valley/Mods/Framework/ContentPackTemplate", "template");
+  memory::addLink(in("Framework/link"), in("Framework"));
+  addMod("Stardew Valley/Mods/Pack/Part", "part");
+  addMod("Stardew Valley/Mods/Pack/Part/old copy", "old");
+  memory::addFile(in("manifest.json"), "top");
+  nlohmann::json answer = post({{"path", mods}});
+  const std::string sep = windows() ? "\\" : "/";
+  EXPECT_EQ(answer["mods"], nlohmann::json({{".", "top"}, {"Framework", "framework"}, {"Pack" + sep + "Part", "part"}}))
+      << "the Mods folder itself is always walked";
+  EXPECT_EQ(answer["issues"], nlohmann::json::array());
+}
+
 TEST_P(Scan, TheLogsNotes) {
   addMod("Stardew Valley/Mods/A");
   memory::addFile(at("logs/SMAPI-latest.log"), "not a text file");

@@ -95,6 +95,29 @@ TEST_P(Toggle, ANameWithASeparatorIsNoModFolder) {
   EXPECT_EQ(names(), std::vector<std::string>({"A", "B", "C", "D"}));
 }
 
+// A mod inside a pack folder ("只支持独立模组目录" for every one of them
+// before) switches by its own folder; the parts before it must be real
+// folders, and its manifest must be its own.
+TEST_P(Toggle, ModsInPackFoldersSwitchByTheirOwnFolder) {
+  addMod("Stardew Valley/Mods/Pack/Mod");
+  addMod("Stardew Valley/Mods/Pack/Inner/Deep");
+  memory::addFolder(at("elsewhere/Far"));
+  memory::addFile(at("elsewhere/manifest.json"), "{}");
+  memory::addLink(in("Linked"), in("Pack"));
+  memory::addFolder(in("Borrowed"));
+  memory::addLink(in("Borrowed/manifest.json"), at("elsewhere/manifest.json"));
+  const std::string sep = windows() ? "\\" : "/";
+  EXPECT_EQ(post({"Pack/Mod", "Pack" + sep + "Inner" + sep + "Deep"}, false), nlohmann::json({{"ok", true}}));
+  EXPECT_TRUE(memory::exists(in("Pack/.burrow-off-Mod/manifest.json")));
+  EXPECT_TRUE(memory::exists(in("Pack/Inner/.burrow-off-Deep/manifest.json")));
+  EXPECT_EQ(post({"Pack/Mod"}, true), nlohmann::json({{"ok", true}}));
+  EXPECT_TRUE(memory::exists(in("Pack/Mod/manifest.json")));
+  for (const char* name : {"Linked/Mod", "Pack/", "/", "Pack//Mod", ".burrow-off-Pack/Mod", "Pack/../Pack/Mod"})
+    EXPECT_EQ(post({"A", name}, false), error("只支持独立模组目录")) << name;
+  EXPECT_EQ(post({"A", "Borrowed"}, false), error("目录已变动，请重新扫描"));
+  EXPECT_EQ(names(), std::vector<std::string>({"A", "B", "Borrowed", "C", "D", "Linked", "Pack"}));
+}
+
 TEST_P(Toggle, ARenameFailingMidBatchPutsTheEarlierOnesBack) {
   memory::fail(Call::MoveFolder, in("C"));
   EXPECT_EQ(post({"A", "B", "C", "D"}, false),

@@ -272,3 +272,18 @@ test('a change that a crash cut short is rolled back at the start, and the page 
   await o.page.waitForLoadState('networkidle');
   assert.equal(await o.page.locator('#notices [role=alert]').count(), 0);
 });
+
+test('install: with the server gone, the line loses its progress and the failure text shows', async (t) => {
+  const modsDir = game();
+  const o = await openPage(t, modsDir);
+  const { page } = o;
+  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'lantern.zip', lantern('1.2.0'))], 1);
+  await page.route('**/install', (route) => route.abort());
+  await page.getByRole('button', { name: '更新到 1.2.0' }).click();
+  const alert = page.locator('#notices [role=alert] span');
+  await alert.waitFor();
+  assert.equal(await alert.innerText(), '操作失败，请检查小树洞是否仍在运行，以及目录写入权限。');
+  assert.equal(await page.locator('#list progress').count(), 0);
+  assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.1.0　包内 1.2.0', '比已装新', 'verdict newer', '更新到 1.2.0']]);
+  assert.equal(versionOn(modsDir, 'Lantern Path'), '1.1.0');
+});
