@@ -126,8 +126,13 @@ test('a large upload is read where it lies and leaves no temporary file', async 
   assert.deepStrictEqual(JSON.parse(res.body), both);
   assert.deepStrictEqual(fs.readdirSync(tmp), []);
 
-  // A client that goes away in the middle of its upload.
-  assert.deepStrictEqual(await z.stream(srv, pieces, { abortAfter: 36 << 20 }), { aborted: true });
+  // A client that goes away in the middle of its upload, once the server has
+  // begun its temporary file: before that, an empty folder proves nothing.
+  const spooling = async () => {
+    const until = Date.now() + 30000;
+    while (fs.readdirSync(tmp).length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+  };
+  assert.deepStrictEqual(await z.stream(srv, pieces, { abortAfter: 36 << 20, beforeAbort: spooling }), { aborted: true });
   const deadline = Date.now() + 30000;
   while (fs.readdirSync(tmp).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   assert.deepStrictEqual(fs.readdirSync(tmp), []);

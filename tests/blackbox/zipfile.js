@@ -139,8 +139,9 @@ function zipRequestHead(srv, length, type = contentType) {
 
 // Streams a body given as Buffers and { zeros: n } runs. Resolves with
 // { status, body, sentAt, answeredAt } once the answer is complete; with
-// abortAfter, the socket is destroyed after that many body bytes instead.
-function stream(srv, pieces, { type = contentType, abortAfter } = {}) {
+// abortAfter, the socket is destroyed after that many body bytes instead,
+// once beforeAbort (an async function, if given) has resolved.
+function stream(srv, pieces, { type = contentType, abortAfter, beforeAbort } = {}) {
   const length = pieces.reduce((s, p) => s + (Buffer.isBuffer(p) ? p.length : p.zeros), 0);
   const zeros = Buffer.alloc(1 << 20);
   return new Promise((resolve, reject) => {
@@ -177,6 +178,7 @@ function stream(srv, pieces, { type = contentType, abortAfter } = {}) {
           let chunk = Buffer.isBuffer(p) ? p.subarray(p.length - left, p.length - left + (1 << 20)) : zeros.subarray(0, Math.min(left, zeros.length));
           if (abortAfter !== undefined && sent + chunk.length >= abortAfter) {
             await write(chunk.subarray(0, abortAfter - sent));
+            if (beforeAbort) await beforeAbort();
             sock.destroy();
             done = true;
             return resolve({ aborted: true });
