@@ -67,7 +67,7 @@ std::string detect(Context& ctx) {
 }
 
 bool installed(const std::string& path) {
-  if (path.find('\0') != std::string::npos || !native::absolute(path)) return false;
+  if (!native::absolute(path)) return false;
   if (!equalFold(native::base(path), "Mods")) return false;
   platform::Status own = platform::ownStatus(path);
   if (own.err || !(own.kind & platform::kFolder)) return false;
@@ -80,8 +80,6 @@ bool installed(const std::string& path) {
 }
 
 bool valid(const std::string& mods, const std::string& name) {
-  // A NUL would end the path early at the system and name another folder.
-  if (name.find('\0') != std::string::npos) return false;
   const std::vector<std::string> parts = partsOf(name);
   for (const std::string& part : parts) {
     if (!plainPart(part)) return false;
