@@ -25,13 +25,9 @@ Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   // Under Wine a Unix link can lead to a device such as /dev/zero.
   if (GetFileType(f.h) != FILE_TYPE_DISK) return c.err = win32::error(ERROR_BAD_FILE_TYPE), c;
   if (links == Links::Refuse) {
-    // Where no link is on the way, the file is where it was asked for; else
-    // it must still be in the folder that its path names.
     const std::wstring& w = fp.w;
-    const std::wstring got = win32::finalPathOf(f.h);
     const std::size_t cut = w.find_last_of(L"\\/");
-    if (!got.empty() && !win32::samePath(got, w) && cut != std::wstring::npos &&
-        !win32::resolvesTo(win32::finalPath(w.substr(0, cut + 1)), got, std::wstring_view(w).substr(cut + 1)))
+    if (!win32::staysInItsFolder(w, win32::finalPathOf(f.h), std::wstring_view(w).substr(cut + 1)))
       return c.err = win32::error(ERROR_CANT_ACCESS_FILE), c;
   }
   LARGE_INTEGER size;

@@ -104,7 +104,7 @@ Status ownStatus(const std::string& path) {
   const std::wstring w = withoutTrailingSeparator(fp.w);
   const std::size_t cut = w.find_last_of(L"\\/");
   if ((s.kind & kFolder) && cut != std::wstring::npos && findOne(w, fd) &&
-      !staysInside(win32::finalPath(w.substr(0, cut + 1)), w, fd.cFileName))
+      !win32::staysInItsFolder(w, win32::finalPath(w), fd.cFileName))
     s.kind = movedAway(s.kind);
   return s;
 }
@@ -145,7 +145,7 @@ Listing listFolder(const std::string& path) {
     const std::wstring w = withoutTrailingSeparator(fp.w);
     const std::size_t cut = w.find_last_of(L"\\/");
     if (cut != std::wstring::npos && cut + 1 < w.size() &&
-        !win32::resolvesTo(win32::finalPath(w.substr(0, cut + 1)), self, std::wstring_view(w).substr(cut + 1)))
+        !win32::staysInItsFolder(w, self, std::wstring_view(w).substr(cut + 1)))
       return l.err = win32::error(ERROR_CANT_RESOLVE_FILENAME), l;
   }
   WIN32_FIND_DATAW fd;

@@ -147,6 +147,16 @@ inline bool resolvesTo(const std::wstring& parent, const std::wstring& got, std:
   return samePath(got, want);
 }
 
+// Whether the entry `name` of the folder that `w` (the file API's form of
+// its path) names lies inside that folder, `got` being the entry's final
+// path. Where no link is on the way the entry is where it was asked for, and
+// the folder's own final path is not asked for.
+inline bool staysInItsFolder(const std::wstring& w, const std::wstring& got, std::wstring_view name) {
+  if (got.empty() || samePath(got, w)) return true;
+  const std::size_t cut = w.find_last_of(L"\\/");
+  return cut == std::wstring::npos || resolvesTo(finalPath(w.substr(0, cut + 1)), got, name);
+}
+
 // The full path of a program in the system folder.
 inline std::string systemProgram(const char* name) {
   return native::join({getEnv("SystemRoot"), "System32", name});
