@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
-const { makeGame, gameEnv, startServer } = require('./mods_fixture');
+const { gameEnv, startServer, scannedGame } = require('./mods_fixture');
 
 const OFF = '.burrow-off-';
 const slash = h.underWine ? '\\' : '/';
@@ -27,11 +27,8 @@ const before = [`${OFF}C`, `${OFF}D`, 'A', 'B', `Pack/${OFF}F`, 'Pack/E'];
 const after = [`${OFF}A`, `${OFF}B`, `${OFF}D`, 'C', `Pack/${OFF}E`, 'Pack/F'];
 const body = (g) => ({ path: g.arg, off: ['A', 'B', `Pack${slash}E`], on: ['C', `Pack${slash}F`] });
 
-async function scanned(t, env = {}, local) {
-  const g = makeGame(layout);
-  const srv = await startServer(t, { ...gameEnv('idle', t), ...env, ...(local ? { LOCALAPPDATA: local } : {}) });
-  assert.strictEqual((await h.post(srv, '/scan', { path: g.arg })).path, g.arg);
-  return { g, srv };
+function scanned(t, env = {}, local) {
+  return scannedGame(t, layout, { ...env, ...(local ? { LOCALAPPDATA: local } : {}) });
 }
 
 test('a set switch renames both lists as one change, which /undo reverses', async (t) => {

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
 const z = require('./zipfile');
-const { makeGame, gameEnv, startServer } = require('./mods_fixture');
+const { makeGame, gameEnv, startServer, scannedGame: scanned } = require('./mods_fixture');
 
 const OFF = '.burrow-off-';
 const BACKUP = '.burrow-backup';
@@ -27,13 +27,6 @@ function tree(dir) {
   return out;
 }
 const outsideBackups = (g) => Object.fromEntries(Object.entries(tree(g.mods)).filter(([k]) => !k.startsWith(BACKUP)));
-
-async function scanned(t, files, env = {}) {
-  const g = makeGame(files);
-  const srv = await startServer(t, { ...gameEnv('idle', t), ...env });
-  assert.strictEqual((await h.post(srv, '/scan', { path: g.arg })).path, g.arg);
-  return { g, srv };
-}
 
 async function install(srv, g, members, filename = 'mod.zip', p = g.arg) {
   const body = z.formParts([{ name: 'path', data: p }, z.filePart(z.zipArchive(members), filename)]);

@@ -1,6 +1,7 @@
 // Game folders built on disk for the Mods folder tests, and the server
 // started so that it finds none of the machine's own.
 'use strict';
+const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
@@ -63,6 +64,15 @@ function startServer(t, env = {}, opts = {}) {
   return h.start({ ...base, ...env }, opts).then((srv) => { t.after(() => srv.stop()); return srv; });
 }
 
+// A server that has scanned a game folder made of files, beside a game in
+// the given state; env goes to the server too.
+async function scannedGame(t, files, env = {}, state = 'idle') {
+  const g = makeGame(files);
+  const srv = await startServer(t, { ...gameEnv(state), ...env });
+  assert.strictEqual((await h.post(srv, '/scan', { path: g.arg })).path, g.arg);
+  return { g, srv };
+}
+
 // A Steam game folder below home (rel is the library's path from home) with
 // SMAPI's launcher and one mod, A.
 function steamGame(home, rel) {
@@ -72,4 +82,4 @@ function steamGame(home, rel) {
   return game;
 }
 
-module.exports = { makeGame, put, joined, gameEnv, startServer, steamGame, sep };
+module.exports = { makeGame, put, joined, gameEnv, startServer, scannedGame, steamGame, sep };

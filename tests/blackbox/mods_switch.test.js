@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const h = require('./harness');
-const { makeGame, joined, gameEnv, startServer, steamGame } = require('./mods_fixture');
+const { makeGame, joined, gameEnv, startServer, scannedGame, steamGame } = require('./mods_fixture');
 
 const PATH_CHANGED = '路径已变动，请重新扫描';
 const CHECK_FAILED = '无法检查游戏进程，暂未切换';
@@ -20,10 +20,8 @@ const names = (g) => fs.readdirSync(g.mods).sort();
 
 // A scanned server over a Mods folder holding folders A to D with manifests.
 async function scanned(t, extra = {}, state = 'idle') {
-  const g = makeGame({ 'A/manifest.json': '{}', 'B/manifest.json': '{}', 'C/manifest.json': '{}',
-    'D/manifest.json': '{}', ...extra });
-  const srv = await startServer(t, gameEnv(state, t));
-  assert.strictEqual((await h.post(srv, '/scan', { path: g.arg })).path, g.arg);
+  const { g, srv } = await scannedGame(t, { 'A/manifest.json': '{}', 'B/manifest.json': '{}', 'C/manifest.json': '{}',
+    'D/manifest.json': '{}', ...extra }, {}, state);
   const toggle = (dirs, on, p = g.arg) => h.post(srv, '/toggle', { path: p, dirs, on });
   return { g, srv, toggle };
 }

@@ -52,6 +52,34 @@ function makeGame(files = {}, base = harness.tempDir('burrow-game-')) {
   return { game, mods: path.join(game, 'Mods') };
 }
 
+// A game folder with one folder per mod (manifests given as objects) and
+// any other files below Mods; answers the Mods folder.
+function gameFolder(mods, files = {}) {
+  const all = {};
+  for (const [dir, m] of Object.entries(mods)) all['Mods/' + dir + '/manifest.json'] = m;
+  for (const [p, bytes] of Object.entries(files)) all['Mods/' + p] = bytes;
+  return makeGame(all).mods;
+}
+
+// Every folder below Mods that holds a manifest, relative, with "/" between
+// parts, sorted.
+function manifestFolders(modsDir) {
+  const out = [];
+  const walk = (rel) => {
+    for (const e of fs.readdirSync(path.join(modsDir, rel), { withFileTypes: true })) {
+      if (!e.isDirectory()) continue;
+      const r = rel ? rel + '/' + e.name : e.name;
+      if (fs.existsSync(path.join(modsDir, r, 'manifest.json'))) out.push(r);
+      else walk(r);
+    }
+  };
+  walk('');
+  return out.sort();
+}
+
+// The list's row of the mod drawn with this title.
+const rowTitled = (page, title) => page.locator('#list article').filter({ has: page.getByText(title, { exact: true }) });
+
 // A manifest with the usual members; extra members are merged in.
 function manifest(id, extra = {}) {
   return { Name: id.split('.').pop(), Author: 'Tester', Version: '1.0.0', UniqueID: id, ...extra };
@@ -136,4 +164,4 @@ async function until(what, fn, ms = 10000) {
   }
 }
 
-module.exports = { pageScript, scriptInNode, makeGame, manifest, browser, closeBrowser, open, settled, until, harness, root };
+module.exports = { pageScript, scriptInNode, makeGame, gameFolder, manifestFolders, rowTitled, manifest, browser, closeBrowser, open, settled, until, harness, root };

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { makeGame, open, closeBrowser, until, harness } = require('./fixture.js');
+const { gameFolder, rowTitled: row, open, closeBrowser, until, harness } = require('./fixture.js');
 const { png: makePng } = require('../png.js');
 
 const { tempDir } = harness;
@@ -51,15 +51,6 @@ function zip(entries) {
 
 const mod = (id, name, extra = {}) => ({ UniqueID: id, Name: name, Version: '1.0', ...extra });
 const requires = (...ids) => ({ Dependencies: ids.map((UniqueID) => ({ UniqueID })) });
-
-// A game folder with one folder per mod (manifests given as objects) and
-// any other files below Mods; answers the Mods folder.
-function gameFolder(mods, files = {}) {
-  const all = {};
-  for (const [dir, manifest] of Object.entries(mods)) all['Mods/' + dir + '/manifest.json'] = manifest;
-  for (const [p, bytes] of Object.entries(files)) all['Mods/' + p] = bytes;
-  return makeGame(all).mods;
-}
 const listing = (modsDir) => fs.readdirSync(modsDir).sort();
 
 // ---- the program and the page ----
@@ -73,8 +64,6 @@ async function openPage(t, modsDir, { state = {}, width = 1280, height = 900, wr
   t.after(() => o.close());
   return o;
 }
-
-const row = (page, title) => page.locator('#list article').filter({ has: page.getByText(title, { exact: true }) });
 
 // ---- switching ----
 

@@ -5,19 +5,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { makeGame, open, closeBrowser, harness } = require('./fixture.js');
+const { gameFolder, open, closeBrowser, harness } = require('./fixture.js');
 const { png } = require('../png.js');
 
 test.after(closeBrowser);
 
 const mod = (id, name, extra = {}) => ({ UniqueID: id, Name: name, Version: '1.0', ...extra });
-
-function gameFolder(mods, files = {}) {
-  const all = {};
-  for (const [dir, m] of Object.entries(mods)) all['Mods/' + dir + '/manifest.json'] = m;
-  for (const [p, bytes] of Object.entries(files)) all['Mods/' + p] = bytes;
-  return makeGame(all).mods;
-}
 
 async function openPage(t, modsDir, opts = {}) {
   const o = await open({ state: { path: modsDir }, env: { HOME: harness.tempDir() }, ...opts });

@@ -5,27 +5,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { makeGame, open, closeBrowser, until, harness, root } = require('./fixture.js');
+const { makeGame, manifestFolders: folders, rowTitled: row, open, closeBrowser, until, harness, root } = require('./fixture.js');
 
 test.after(closeBrowser);
 
 const OFF = '.burrow-off-';
 const mod = (id, name, ...needs) => ({ UniqueID: id, Name: name, Version: '1.0', Dependencies: needs.map((UniqueID) => ({ UniqueID })) });
 
-// Every folder holding a manifest, relative to Mods, with "/" between parts.
-function folders(mods, rel = '') {
-  const out = [];
-  for (const e of fs.readdirSync(path.join(mods, rel), { withFileTypes: true })) {
-    if (!e.isDirectory()) continue;
-    const r = rel ? rel + '/' + e.name : e.name;
-    if (fs.existsSync(path.join(mods, r, 'manifest.json'))) out.push(r);
-    else out.push(...folders(mods, r));
-  }
-  return out.sort();
-}
-
 const dim = (r) => r.evaluate((a) => a.classList.contains('dim'));
-const row = (page, title) => page.locator('#list article').filter({ has: page.getByText(title, { exact: true }) });
 
 test('pack folders: a linked set across a pack inside a pack switches off and on; a pack switched off by hand is named', async () => {
   const g = makeGame({

@@ -6,27 +6,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { makeGame, open, closeBrowser, harness, until } = require('./fixture.js');
+const { makeGame, manifestFolders: listing, open, closeBrowser, harness, until } = require('./fixture.js');
 
 test.after(closeBrowser);
 
 const OFF = '.burrow-off-';
 const mod = (id, name, extra = {}) => ({ UniqueID: id, Name: name, Version: '1.0', ...extra });
-
-// Every folder below Mods that holds a manifest, relative, sorted.
-function listing(modsDir) {
-  const out = [];
-  const walk = (rel) => {
-    for (const e of fs.readdirSync(path.join(modsDir, rel), { withFileTypes: true })) {
-      if (!e.isDirectory()) continue;
-      const r = rel ? rel + '/' + e.name : e.name;
-      if (fs.existsSync(path.join(modsDir, r, 'manifest.json'))) out.push(r);
-      else walk(r);
-    }
-  };
-  walk('');
-  return out.sort();
-}
 
 function dropFile(page, name, text) {
   return page.evaluate(([name, text]) => {
