@@ -44,9 +44,9 @@ std::string applySet(Context& ctx, const ApplyRequest& req, const Renamer& renam
 
 std::string handleApply(const Request& r) {
   std::optional<ApplyRequest> req = decodeApply(r.bytes);
-  if (!req) return encode(nlohmann::json{{"error", std::string(kPathChanged)}});
-  if (std::string refusal = changeRefusal(r.ctx, req->path); !refusal.empty()) return encode(nlohmann::json{{"error", refusal}});
+  if (!req) return encode(errorAnswer(kPathChanged));
+  if (std::string refusal = changeRefusal(r.ctx, req->path); !refusal.empty()) return encode(errorAnswer(refusal));
   std::string err = applySet(r.ctx, *req, changeRenamer());
-  if (!err.empty()) return encode(nlohmann::json{{"error", err}});
+  if (!err.empty()) return encode(errorAnswer(err));
   return encode(nlohmann::json{{"ok", true}});
 }

@@ -83,13 +83,9 @@ void pruneBackups(const std::string& mods, const std::set<std::string>& keys) {
 
 std::string handleBackups(const Request& req) {
   Context& ctx = req.ctx;
-  std::string path, id;
-  for (const auto& [k, v] : membersOf(req.bytes).list) {
-    if (!v.is_string()) continue;
-    if (equalFold(k, "path")) path = v.get<std::string>();
-    else if (equalFold(k, "id")) id = v.get<std::string>();
-  }
-  if (!installed(path) || detect(ctx) != path) return encode(nlohmann::json{{"error", std::string(kPathChanged)}});
+  Members m = membersOf(req.bytes);
+  const std::string path = textMember(m, "path"), id = textMember(m, "id");
+  if (!scannedMods(ctx, path)) return encode(errorAnswer(kPathChanged));
   nlohmann::json list = nlohmann::json::array();
   const std::string key = idKey(id);
   for (const Backup& b : backupsIn(path)) {

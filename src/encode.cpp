@@ -161,3 +161,5 @@ std::string encode(const nlohmann::json& value) {
   out += '\n';
   return out;
 }
+
+nlohmann::json errorAnswer(const std::string& text) { return {{"error", text}}; }

@@ -8,3 +8,6 @@
 std::string encode(const nlohmann::json& value);
 // The length encode() gives, without building the text.
 std::size_t encodedSize(const nlohmann::json& value);
+
+// {"error": text}, the answer of every refused request.
+nlohmann::json errorAnswer(const std::string& text);

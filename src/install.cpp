@@ -27,13 +27,6 @@ const char kBadFolderName[] = "模组目录名无法使用：";
 const char kNoUpload[] = "没有收到可读取的压缩包";
 const char kNoBackup[] = "找不到这个备份，请刷新后再试";
 
-nlohmann::json errorAnswer(const std::string& text) { return {{"error", text}}; }
-
-bool exists(const std::string& path) {
-  platform::Status st = platform::ownStatus(path);
-  return !(st.err && st.err.notExist);
-}
-
 std::string slashed(std::string rel) {
   for (char& c : rel) {
     if (c == '\\') c = '/';
@@ -212,14 +205,9 @@ std::string handleInstall(const Request& req) {
 
 std::string handleRestore(const Request& req) {
   Context& ctx = req.ctx;
-  std::string path, dir;
   Members m = membersOf(req.bytes);
   if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
-  for (const auto& [k, v] : m.list) {
-    if (!v.is_string()) continue;
-    if (equalFold(k, "path")) path = v.get<std::string>();
-    else if (equalFold(k, "dir")) dir = v.get<std::string>();
-  }
+  const std::string path = textMember(m, "path"), dir = textMember(m, "dir");
   if (std::string refusal = changeRefusal(ctx, path); !refusal.empty()) return encode(errorAnswer(refusal));
   std::lock_guard lock(ctx.switchLock);
   // Only a backup the listing gives: the text never makes a path by itself.

@@ -24,7 +24,7 @@ struct Incoming {
 
 // The change for the mods: each goes where the installed mod of its ID is
 // (kept in place, switched on or off), else into a new folder of its own.
-// Takes the switch lock. {"ok": true, "changes": [...]} or {"error": ...}.
+// Under the switch lock. {"ok": true, "changes": [...]} or {"error": ...}.
 nlohmann::json installMods(Context& ctx, const std::string& mods, std::vector<Incoming> mods_in,
                            const std::string& kind, const Renamer& rename);
 

@@ -33,9 +33,9 @@ std::string textOf(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-bool exists(const std::string& path) {
-  platform::Status st = platform::ownStatus(path);
-  return !(st.err && st.err.notExist);
+// Renames the first n moves back, last first; a failure here can't be helped.
+void putBack(const std::vector<Move>& moves, std::size_t n) {
+  for (std::size_t k = n; k-- > 0;) platform::moveFolder(moves[k].to, moves[k].from);
 }
 
 // The n-th rename, counted per change, as a test asked for it; 0 for none.
@@ -128,8 +128,7 @@ std::string runMoves(const std::vector<Move>& moves, const Renamer& rename) {
   for (std::size_t i = 0; i < moves.size(); ++i) {
     platform::Error err = rename(moves[i].from, moves[i].to);
     if (!err) continue;
-    // Put the change back as it was; a failure here can't be helped.
-    for (std::size_t k = i; k-- > 0;) platform::moveFolder(moves[k].to, moves[k].from);
+    putBack(moves, i);
     return "rename " + moves[i].from + " " + moves[i].to + ": " + err.message;
   }
   return "";
@@ -152,7 +151,7 @@ std::string finishChange(const std::string& journal, Change& c, const std::strin
     if (!writeJournal(journal, c)) return "";
     // A change the journal doesn't show done would be undone at the next
     // start, so it is undone now.
-    for (std::size_t k = c.moves.size(); k-- > 0;) platform::moveFolder(c.moves[k].to, c.moves[k].from);
+    putBack(c.moves, c.moves.size());
     err = kNoJournal;
   }
   restoreJournal(journal, before);

@@ -1,6 +1,7 @@
 #include "members.h"
 
 #include "json_check.h"
+#include "paths.h"
 
 Members membersOf(std::string_view body) {
   using json = nlohmann::json;
@@ -30,6 +31,14 @@ Members membersOf(std::string_view body) {
     return out;
   }
   out.shape = object ? BodyShape::Object : whole.is_null() ? BodyShape::Null : BodyShape::Other;
+  return out;
+}
+
+std::string textMember(const Members& m, std::string_view name) {
+  std::string out;
+  for (const auto& [k, v] : m.list) {
+    if (v.is_string() && equalFold(k, name)) out = v.get<std::string>();
+  }
   return out;
 }
 

@@ -19,6 +19,10 @@ struct Members {
 
 Members membersOf(std::string_view body);
 
+// The last string value of the members named `name` (ignoring case); other
+// types are passed over. "" when there is none.
+std::string textMember(const Members& m, std::string_view name);
+
 // The strict decoders' walk over a body: null decodes to the defaults; each
 // member of an object that is not null goes to `field`, in order; a body of
 // any other shape, or a false from `field`, refuses the whole body.

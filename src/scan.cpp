@@ -24,8 +24,6 @@ const char kNoManifest[] = "未找到 manifest.json，请检查目录和读取�
 const char kNoLog[] = "未找到日志";
 const char kLogTooBig[] = "日志超过 64 MB，已跳过";
 
-nlohmann::json errorAnswer(const char* text) { return {{"error", text}}; }
-
 std::string defaultLogPath() {
   std::string base = platform::getEnv("APPDATA");
   if (base.empty()) base = platform::defaultLogBase();

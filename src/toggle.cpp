@@ -10,6 +10,7 @@
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/platform.h"
+#include "tree.h"
 
 const char kPathChanged[] = "路径已变动，请重新扫描";
 
@@ -20,8 +21,6 @@ const char kGameRunning[] = "请先退出星露谷，再切换模组。";
 const char kNotModFolder[] = "只支持独立模组目录";
 const char kFolderChanged[] = "目录已变动，请重新扫描";
 const char kTargetTaken[] = "目标名称已存在，未覆盖";
-
-nlohmann::json errorAnswer(const std::string& text) { return {{"error", text}}; }
 
 // nullopt when the list of running programs can't be had.
 std::optional<bool> gameRunning() {
@@ -84,8 +83,7 @@ std::string planMoves(const std::string& mods, const std::vector<std::string>& d
     std::string to = on ? plain : off;
     platform::Status src = platform::ownStatus(from);
     if (src.err || !(src.kind & platform::kFolder) || !hasManifest(from)) return kFolderChanged;
-    platform::Status dst = platform::ownStatus(to);
-    if (!(dst.err && dst.err.notExist)) return kTargetTaken;
+    if (exists(to)) return kTargetTaken;
     moves.emplace_back(std::move(from), std::move(to));
   }
   return "";
@@ -106,10 +104,13 @@ std::string moveMods(Context& ctx, const std::string& mods, const std::vector<st
   return commitChange(journalPath(ctx), change, changeRenamer());
 }
 
-std::string changeRefusal(Context& ctx, const std::string& path) {
-  if (!installed(path)) return kPathChanged;
+bool scannedMods(Context& ctx, const std::string& path) {
   // Byte for byte: the page must be looking at the very folder it scanned.
-  if (detect(ctx) != path) return kPathChanged;
+  return installed(path) && detect(ctx) == path;
+}
+
+std::string changeRefusal(Context& ctx, const std::string& path) {
+  if (!scannedMods(ctx, path)) return kPathChanged;
   std::optional<bool> running = gameRunning();
   if (!running) return kCheckFailed;
   if (*running) return kGameRunning;

@@ -24,6 +24,8 @@ std::optional<ToggleRequest> decodeToggle(std::string_view body);
 // value.
 bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out);
 
+// Whether path is the Mods folder the page scanned, byte for byte.
+bool scannedMods(Context& ctx, const std::string& path);
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running. "" when they
 // pass, else the text to answer.

@@ -4,6 +4,11 @@
 
 #include "paths.h"
 
+bool exists(const std::string& path) {
+  platform::Status st = platform::ownStatus(path);
+  return !(st.err && st.err.notExist);
+}
+
 platform::Error removeTree(const std::string& path) {
   platform::Status st = platform::ownStatus(path);
   if (st.err) return st.err.notExist ? platform::Error{} : st.err;

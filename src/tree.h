@@ -6,6 +6,10 @@
 
 #include "platform/platform.h"
 
+// Whether anything is at path, a link included; a failure other than "not
+// there" counts as something there, so that nothing is put in its place.
+bool exists(const std::string& path);
+
 // Deletes the folder and everything below it (links as links); a missing
 // path is no failure.
 platform::Error removeTree(const std::string& path);

@@ -9,22 +9,13 @@
 #include "paths.h"
 #include "platform/platform.h"
 #include "toggle.h"
+#include "tree.h"
 
 namespace {
 
 const char kNothing[] = "没有可以撤销的更改";
 const char kMissing[] = "磁盘上的目录已和上次更改后不同，无法撤销：找不到 ";
 const char kTaken[] = "磁盘上的目录已和上次更改后不同，无法撤销：已有 ";
-
-nlohmann::json errorAnswer(const std::string& text) { return {{"error", text}}; }
-
-std::string pathOf(std::string_view body) {
-  std::string path;
-  for (const auto& [k, v] : membersOf(body).list) {
-    if (v.is_string() && equalFold(k, "path")) path = v.get<std::string>();
-  }
-  return path;
-}
 
 bool undoable(const std::optional<Change>& c, const std::string& mods) {
   return c && c->state == "done" && c->kind != "undo" && (mods.empty() || c->mods == mods);
@@ -48,8 +39,7 @@ Reversal reversalOf(const Change& done, const std::string& backupRoot) {
       const std::string rel = native::relative(done.mods, m.to);
       dest = native::join({backupRoot, rel.empty() ? native::base(m.to) : rel});
     }
-    platform::Status there = platform::ownStatus(dest);
-    if (!(there.err && there.err.notExist) && !freed.count(dest)) {
+    if (exists(dest) && !freed.count(dest)) {
       r.error = kTaken + dest;
       return r;
     }
@@ -68,7 +58,7 @@ nlohmann::json describe(const Change& c) {
 
 std::string handleUndo(const Request& req) {
   Context& ctx = req.ctx;
-  const std::string path = pathOf(req.bytes);
+  const std::string path = textMember(membersOf(req.bytes), "path");
   if (std::string refusal = changeRefusal(ctx, path); !refusal.empty()) return encode(errorAnswer(refusal));
   std::lock_guard lock(ctx.switchLock);
   const std::string journal = journalPath(ctx);
@@ -92,7 +82,7 @@ std::string handleUndo(const Request& req) {
 
 std::string handleLast(const Request& req) {
   Context& ctx = req.ctx;
-  const std::string path = pathOf(req.bytes);
+  const std::string path = textMember(membersOf(req.bytes), "path");
   std::lock_guard lock(ctx.switchLock);
   const std::string journal = journalPath(ctx);
   std::optional<Change> last = readJournal(journal);

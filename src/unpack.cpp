@@ -50,6 +50,10 @@ std::string copyFailure(const std::string& why, const platform::Error& write) {
   return "数据已损坏";
 }
 
+// A folder entry: a name ending in "/", or an empty entry with the DOS
+// folder attribute.
+bool isFolder(const zip::Entry& e, const EntryPath& p) { return p.folder || ((e.external & 0x10) && e.size == 0); }
+
 struct Seen {
   std::map<std::string, std::string> files;    // key to entry name
   std::map<std::string, std::string> folders;  // key to entry name that made it
@@ -87,7 +91,7 @@ ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRu
       return false;
     }
     EntryPath p = splitEntry(e.name);
-    const bool folder = p.folder || ((e.external & 0x10) && e.size == 0);
+    const bool folder = isFolder(e, p);
     if (zip::isLink(e)) {
       plan.error = entryError(e.name, "是符号链接");
       return false;
@@ -193,8 +197,7 @@ std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const Archive
     std::vector<std::string> parts{folder};
     parts.insert(parts.end(), p.parts.begin() + static_cast<std::ptrdiff_t>(root.prefix.size()), p.parts.end());
     const std::string target = native::join(parts);
-    const bool isFolder = p.folder || ((e.external & 0x10) && e.size == 0);
-    if (isFolder) {
+    if (isFolder(e, p)) {
       if (platform::Error err = ensure(target)) return entryError(e.name, "写入失败：" + err.message);
       continue;
     }
