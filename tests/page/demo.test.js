@@ -24,6 +24,8 @@ test('demo folder: clues, update hints and the clue tab', async () => {
     await page.waitForFunction(() => /^已启用/.test(document.getElementById('statusText').textContent));
     await page.click('text=刷新');
     await page.waitForFunction(() => /^已启用 12　已关闭 1　／　日志时间　\d{4}-\d\d-\d\d \d\d:\d\d　·/.test(document.getElementById('statusText').textContent));
+    // The status line stands before the log is read; the version line only after.
+    await page.waitForFunction(() => document.getElementById('versionText').textContent !== '');
 
     // Nested keys carry the server's own separator; the page keeps them as given.
     const clues = (await page.evaluate(() => errors)).map((c) => c.replace(/^Willow Trio\//, 'Willow Trio\\'));
