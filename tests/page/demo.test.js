@@ -43,7 +43,7 @@ test('demo folder: clues, update hints and the clue tab', async () => {
       'HarvestCalendarPlus　SMAPI 未加载：it requires mods which aren\'t installed (WillowBurrow.MissingLibrary).',
     ]);
     // The two clues of Cozy Cellar Storage stand in one row.
-    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 10安装 ZIP');
+    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 10安装模组');
     assert.equal(await page.$eval('#versionText', (e) => e.textContent), 'SMAPI 4.0.8　·　星露谷 1.6.8 build 24119');
 
     // The mod SMAPI skipped: a mark on its row, the reason in its panel.

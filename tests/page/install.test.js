@@ -52,8 +52,8 @@ const zipRows = (page) => page.locator('#list article:not(.upload)').evaluateAll
   (r.querySelector('button') || {}).textContent || '']));
 
 async function checkFiles(page, files, n) {
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
-  await page.locator('#drop input[type=file]').setInputFiles(files);
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#pickFiles').setInputFiles(files);
   await until('the lines', async () => (await zipRows(page)).length === n && (await page.locator('#list .upload').count()) === 0);
 }
 
@@ -107,8 +107,8 @@ test('ZIP tab: its words, rows across the list\'s width at 800 px, names broken 
   const dir = tempDir('burrow-zips-');
   const long = 'Lantern_Path-Extended_Edition_With_Many_Words.1.2.0-for-Stardew.zip';
   await checkFiles(page, [archive(dir, long, lantern('1.2.0'))], 1);
-  assert.equal(await page.locator('#tabs button.on').innerText(), '安装 ZIP');
-  assert.match(await page.locator('#drop').innerText(), /^拖入或选择模组压缩包：先核对版本，再一键安装、更新或撤销。/);
+  assert.equal(await page.locator('#tabs button.on').innerText(), '安装模组');
+  assert.match(await page.locator('#drop').innerText(), /^拖入或选择模组压缩包（ZIP、RAR、7z）或解压后的文件夹\n/);
   const widths = await page.evaluate(() => ({ list: document.getElementById('layout').getBoundingClientRect().width,
     row: document.querySelector('#list article').getBoundingClientRect().width }));
   assert.ok(widths.row >= widths.list - 1, JSON.stringify(widths));
@@ -140,7 +140,7 @@ test('ZIP tab: its words, rows across the list\'s width at 800 px, names broken 
   await page.locator('#list article').filter({ hasText: 'Lone' }).locator('.sw').click();
   await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
   await page.getByRole('button', { name: '刷新' }).click();
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
+  await page.getByRole('button', { name: '安装模组' }).click();
   assert.deepEqual(await zipRows(page), [[long + '　Lantern Path　已装 1.1.0　包内 1.2.0', '比已装新', 'verdict newer', '更新到 1.2.0']]);
 });
 
@@ -306,7 +306,7 @@ test('install: an archive dropped anywhere opens the ZIP tab and is checked', as
     document.getElementById('statusText').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
   }, bytes);
   await until('the line', async () => (await zipRows(page)).length === 1);
-  assert.equal(await page.locator('#tabs button.on').innerText(), '安装 ZIP');
+  assert.equal(await page.locator('#tabs button.on').innerText(), '安装模组');
   assert.deepEqual(await zipRows(page), [['dropped.zip　Lantern Path　已装 1.1.0　包内 1.3.0', '比已装新', 'verdict newer', '更新到 1.3.0']]);
 });
 
@@ -320,8 +320,8 @@ test('install: a large archive shows its upload\'s progress', async (t) => {
     const shown = showProgress;
     showProgress = (name, share) => { window.shares.push(share); shown(name, share); };
   });
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
-  await page.locator('#drop input[type=file]').setInputFiles([big]);
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#pickFiles').setInputFiles([big]);
   await page.locator('#list .upload progress').waitFor();
   await until('the line', async () => (await zipRows(page)).length === 1);
   const shares = await page.evaluate('shares');
