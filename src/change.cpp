@@ -234,7 +234,14 @@ ChangeRun::ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Ren
 }
 
 ChangeRun::~ChangeRun() {
-  if (!ended_) cleanUp();
+  if (ended_) return;
+  // Also on the way out of a handler that threw: what was renamed goes
+  // back before the answer says nothing was changed.
+  try {
+    failAfter(made_, "");
+  } catch (...) {
+    // Left as the journal says, for the roll-back at the next start.
+  }
 }
 
 std::string ChangeRun::begin() {
@@ -317,14 +324,19 @@ std::string ChangeRun::commit(nlohmann::json about) {
       if (writeJournal(journal_, change_)) return failAfter(j, kNoJournal);
     }
     if (platform::Error err = rename_(m.from, m.to)) return failAfter(j, "rename " + m.from + " " + m.to + ": " + err.message);
+    made_ = j + 1;
     touched.add(m);
   }
   change_.done = n;
   change_.state = ChangeState::Done;
   if (writeJournal(journal_, change_)) return failAfter(n, kNoJournal);
   ended_ = true;
-  tidyAfter(change_);
-  if (!prune_.empty()) pruneBackups(change_.mods, prune_);
+  try {
+    tidyAfter(change_);
+    if (!prune_.empty()) pruneBackups(change_.mods, prune_);
+  } catch (...) {
+    // The change is in; what is left to tidy the next start tidies.
+  }
   return "";
 }
 
@@ -345,13 +357,6 @@ std::string ChangeRun::failAfter(std::size_t made, const std::string& text) {
   change_.done = change_.moves.size();
   writeJournal(journal_, change_);
   return text;
-}
-
-void ChangeRun::cleanUp() {
-  ended_ = true;
-  if (!begun_) return;
-  removeStages(change_);
-  restoreJournal(journal_, before_);
 }
 
 void recoverChanges(const Context& ctx) {

@@ -78,8 +78,9 @@ class ChangeRun {
  public:
   // Runs changeRefusal, then takes the switch lock for the run's life.
   ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Renamer rename = changeRenamer());
-  // A run never committed removes its staging folders and puts the journal
-  // back as it was.
+  // A run never committed (or left by an exception) puts back the renames
+  // it made, removes its staging folders and puts the journal back as it
+  // was.
   ~ChangeRun();
   ChangeRun(const ChangeRun&) = delete;
   ChangeRun& operator=(const ChangeRun&) = delete;
@@ -116,12 +117,12 @@ class ChangeRun {
  private:
   std::string begin();
   std::string failAfter(std::size_t made, const std::string& text);
-  void cleanUp();
 
   std::unique_lock<std::mutex> lock_;
   std::string refusal_;
   std::string journal_, before_;
   bool begun_ = false, ended_ = false;
+  std::size_t made_ = 0;  // renames made by commit so far
   Renamer rename_;
   Stamp now_;
   Change change_;

@@ -203,11 +203,12 @@ std::string journalText(const std::string& path) {
 }
 
 void restoreJournal(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp";
   if (text.empty()) {
     platform::removeFile(path);
+    platform::removeFile(temp);  // a write cut short between its two steps
     return;
   }
-  const std::string temp = path + ".tmp";
   if (!platform::writeFile(temp, text, true)) platform::replaceFile(temp, path);
 }
 
