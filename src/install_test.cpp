@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "backups.h"
+#include "manifest.h"
 #include "platform/memory.h"
 #include "test_mods.h"
 #include "tree.h"
@@ -29,7 +30,34 @@ class Install : public testmods::ModsOnMemory {
     }
     return out;
   }
+
+  // One root of an archive at prefix, its files written as an archive's
+  // are: into the stage, or over the installed copy when asked.
+  nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
+                             const std::map<std::string, std::string>& files) {
+    ChangeRun run(ctx, mods, ChangeKind::Install);
+    if (!run.refusal().empty()) return {{"error", run.refusal()}};
+    std::vector<std::string> names;
+    for (const auto& [rel, text] : files) names.push_back(rel);
+    PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
+    Source source{[files](const std::string& folder, const Respell& over) {
+      for (const auto& [rel, text] : files) {
+        const std::string p = native::join({folder, native::clean(over ? over(rel) : rel)});
+        platform::Error e = platform::makeFolders(native::parent(p));
+        if (!e) e = platform::removeFile(p);
+        if (!e) e = platform::writeFile(p, text, false);
+        if (e) return e.message;
+      }
+      return std::string();
+    }};
+    return installPlan(run, plan, {source}, nullptr, false);
+  }
 };
+
+const char kLookup[] = R"({"Name": "Lookup Anything", "UniqueID": "Pathoschild.LookupAnything", "Version": "1.40.0",
+  "EntryDll": "LookupAnything.dll"})";
+const char kLookupZh[] = R"({"Name": "查询一切", "UniqueID": "Pathoschild.LookupAnything", "Version": "1.40.0",
+  "EntryDll": "LookupAnything.dll"})";
 
 TEST_P(Install, AnUpdateInAPackFolderSwitchedOffKeepsItsPlaceAndThePlayersFiles) {
   put("Pack/.burrow-off-Lan/manifest.json", manifest("lan.path", "1.0"));
@@ -159,6 +187,41 @@ TEST_P(Install, StoppedAtEveryStepARestoreIsWholeBeforeOrAfter) {
     v.push_back(std::move(one));
     installMods(run, std::move(v));
   };
+  EXPECT_WHOLE(everyStep(arrange, act));
+}
+
+// A translation carrying the mod's manifest once deleted the DLL and every
+// other file it lacks.
+TEST_P(Install, ATranslationCarryingTheManifestIsLaidOverTheModNothingRemoved) {
+  put("LookupAnything/manifest.json", kLookup);
+  put("LookupAnything/LookupAnything.dll", "MZ code");
+  put("LookupAnything/i18n/default.json", "english");
+  put("LookupAnything/config.json", "mine");
+  const auto before = filesIn("");
+  nlohmann::json a = installRoot("Lookup Anything 汉化/LookupAnything", kLookupZh,
+                                 {{"manifest.json", kLookupZh}, {"I18N/zh.json", "中文"}});
+  ASSERT_EQ(a.value("ok", false), true) << a.dump();
+  EXPECT_EQ(a["changes"], nlohmann::json::parse(R"([{"kind": "overlay", "dir": "LookupAnything", "id": "Pathoschild.LookupAnything",
+    "name": "Lookup Anything", "from": "1.40.0", "to": "1.40.0", "kept": [], "overlay": 2}])"));
+  // Written where the installed copy spells its folder, never as a twin.
+  std::map<std::string, std::string> want = before;
+  want["LookupAnything/manifest.json"] = kLookupZh;
+  want["LookupAnything/i18n/zh.json"] = "中文";
+  EXPECT_EQ(filesIn(""), want);
+  std::vector<Backup> backups = backupsIn(mods);
+  ASSERT_EQ(backups.size(), 1u);
+  std::map<std::string, std::string> backedUp;
+  for (const auto& [rel, text] : filesIn(".burrow-backup/" + backups[0].dir)) backedUp["LookupAnything/" + rel] = text;
+  EXPECT_EQ(backedUp, before);
+}
+
+TEST_P(Install, StoppedAtEveryStepATranslationOverlayIsWholeBeforeOrAfter) {
+  auto arrange = [this] {
+    put("LookupAnything/manifest.json", kLookup);
+    put("LookupAnything/LookupAnything.dll", "MZ code");
+    put("LookupAnything/config.json", "mine");
+  };
+  auto act = [this] { installRoot("LookupAnything", kLookupZh, {{"manifest.json", kLookupZh}, {"i18n/zh.json", "中文"}}); };
   EXPECT_WHOLE(everyStep(arrange, act));
 }
 

@@ -202,7 +202,10 @@ std::shared_ptr<const Pieces> scanAnswer(const Request& req) {
   const Choice chosen = chooseMods(a.path);
   if (chosen.error) return whole(errorAnswer(chosen.error));
   Scanned s = scanParts(req.ctx, chosen.mods, a.log, a.logText, [&req] { return req.clientGone(); });
-  if (!s.answer.contains("error")) storeModsPath(req.ctx, chosen.mods);
+  // A Mods folder with no mod in it yet (emptied for a clean reinstall) is
+  // still the player's: it takes the first install, though the scan says
+  // it found no manifest.
+  storeModsPath(req.ctx, chosen.mods);
   return encodePieces(s.answer, std::move(s.texts));
 }
 
