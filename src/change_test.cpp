@@ -46,7 +46,7 @@ TEST_P(Run, ARollBackNeverReversesARenameThatWasNotMade) {
   put("Lan/config.json", "mine");
   const auto before = tree();
   write(update(0));
-  recoverChanges(journal());
+  recoverChanges(ctx);
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(readJournal(journal()).change.notice, "上次的更改因程序意外中断而没有完成，已全部还原。");
 }
@@ -62,7 +62,7 @@ TEST_P(Run, ARollBackReversesTheRecordedRenamesAndTheOneInFlight) {
   ASSERT_FALSE(platform::moveFolder(in("Lan"), in(".burrow-backup/20261225-100000/Lan")));
   ASSERT_FALSE(platform::moveFolder(in(".burrow-stage-1"), in("Lan")));
   write(update(1));
-  recoverChanges(journal());
+  recoverChanges(ctx);
   EXPECT_EQ(tree(), before);
 }
 
@@ -76,7 +76,7 @@ TEST_P(Run, OnlyAFolderWithThisChangesMarkerIsRemoved) {
   put(".burrow-stage-c/.burrow-change-0011223344556677", "");
   put(".burrow-stage-c/half.txt", "ours");
   write(c);
-  recoverChanges(journal());
+  recoverChanges(ctx);
   EXPECT_TRUE(memory::exists(in(".burrow-stage-a/player.txt")));
   EXPECT_TRUE(memory::exists(in(".burrow-stage-b/other.txt")));
   EXPECT_FALSE(memory::exists(in(".burrow-stage-c")));
@@ -144,6 +144,59 @@ TEST_P(Run, ARenameSharingAPathWaitsForTheEarlierOnesToBeRecorded) {
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 0, 2}));
   EXPECT_EQ(readJournal(journal()).change.done, 3u);
   EXPECT_FALSE(memory::exists(in("Lan/.burrow-change-" + readJournal(journal()).change.id))) << "the marker goes";
+}
+
+// An update cut short after the old folder went into the backup, and the
+// player made a new folder of the mod's name before the next start: the
+// roll-back said "已全部还原" and left the old version in the backup
+// without a word.
+TEST_P(Run, ARollBackThatFindsTheNameTakenSaysWhereTheOldVersionIs) {
+  for (std::size_t done : {0u, 1u}) {
+    SetUp();
+    mod("Lan", "Lan");
+    memory::addFolder(in(".burrow-backup/20261225-100000"));
+    memory::addFolder(in(".burrow-stage-1"));
+    memory::addFile(in(".burrow-stage-1/.burrow-change-0011223344556677"), "");
+    ASSERT_FALSE(platform::moveFolder(in("Lan"), in(".burrow-backup/20261225-100000/Lan")));
+    put("Lan/mine.txt", "the player's new folder");
+    write(update(done));
+    recoverChanges(ctx);
+    const std::string copy = native::join({".burrow-backup", "20261225-100000", "Lan"});
+    EXPECT_EQ(readJournal(journal()).change.notice,
+              "上次的更改因程序意外中断而没有完成；还原时有目录未能移回：Lan 的旧版本在 " + copy +
+                  "，因为 Mods 里已有同名文件夹")
+        << done;
+    EXPECT_EQ(memory::bytesOf(in("Lan/mine.txt")), "the player's new folder") << done;
+    EXPECT_EQ(memory::bytesOf(in(".burrow-backup/20261225-100000/Lan/own.txt")), "Lan 1.0") << done;
+    EXPECT_FALSE(memory::exists(in(".burrow-stage-1"))) << done;
+  }
+}
+
+// A journal naming another installed game's Mods folder was acted on at
+// start; it is trusted only for the Mods folder the state document names.
+TEST_P(Run, AJournalOfAnotherModsFolderThanTheStateNamesIsSetAside) {
+  const std::string other = installGame("Other Game");
+  const std::string parked = native::join({other, ".burrow-off-Lan"});
+  memory::addFile(native::join({parked, "manifest.json"}), "{}");
+  Change c;
+  c.kind = ChangeKind::Switch;
+  c.id = "0011223344556677";
+  c.mods = other;
+  c.moves = {{native::join({other, "Lan"}), parked}};
+  c.done = 1;
+  struct Case {
+    std::string state;  // the state document's path
+    bool rolledBack;
+  } cases[] = {{mods, false}, {native::parent(mods), false}, {other, true}, {"", true}};
+  for (const Case& k : cases) {
+    memory::addFile(ctx.statePath, nlohmann::json{{"path", k.state}}.dump());
+    write(c);
+    recoverChanges(ctx);
+    EXPECT_EQ(memory::exists(native::join({other, "Lan"})), k.rolledBack) << k.state;
+    EXPECT_EQ(memory::exists(badJournalPath(journal())), !k.rolledBack) << k.state;
+    if (k.rolledBack) ASSERT_FALSE(platform::moveFolder(native::join({other, "Lan"}), parked));
+    platform::removeFile(badJournalPath(journal()));
+  }
 }
 
 ON_BOTH_RULES(Run);

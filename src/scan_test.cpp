@@ -169,11 +169,11 @@ TEST_P(Scan, Refusals) {
       {at("bare/readme.txt"), "这个文件夹不存在"},
   };
   for (const auto& [path, error] : cases) EXPECT_EQ(post({{"path", path}}), nlohmann::json({{"error", error}})) << path;
-  EXPECT_EQ(detect(ctx), "") << "a refused folder is kept as no path";
-  // A game's Mods folder with no mod yet is the player's all the same: the
-  // first install goes there.
   memory::addFile(in("A/readme.txt"));
-  EXPECT_EQ(post({{"path", mods}}), nlohmann::json({{"error", noManifest}}));
+  EXPECT_EQ(detect(ctx), "") << "a refused scan keeps no path";
+  // An empty Mods folder of an installed game is refused, but kept: the
+  // first mod goes in there.
+  EXPECT_EQ(post({{"path", mods}}), nlohmann::json({{"error", noManifest}, {"path", mods}}));
   EXPECT_EQ(detect(ctx), mods);
 }
 

@@ -117,7 +117,7 @@ class ModsOnMemory : public testmemory::OnMemory {
       memory::failNth(n, memory::After::Stop);
       act();
       memory::clearFailures();
-      recoverChanges(journal());
+      recoverChanges(ctx);
       const auto now = tree();
       const std::string what = "stopped at step " + std::to_string(n) + " of " + std::to_string(steps);
       ++s.trials;

@@ -62,17 +62,28 @@ async function scan(asked) {
     header = null;
     status.textContent = d.error;
     el('versionText').textContent = '';
-    notice(d.error, { error: true });
+    // The game's Mods folder holding no mod yet (emptied for a clean
+    // reinstall, or made by hand) still takes installs: the list says so,
+    // and the checked archives are compared against nothing installed.
+    emptyMods = typeof d.path === 'string' && d.path !== '';
+    if (emptyMods) {
+      el('p').value = d.path;
+      db.path = d.path;
+      db.log = log;
+      packs = archives.flatMap(zipRows);
+    } else notice(d.error, { error: true });
     // Asked to find the game by itself and found none: the path is the way on.
-    noGame = !path;
+    noGame = !path && !emptyMods;
     render();
     if (noGame) {
       el('settings').open = true;
       el('p').focus();
     }
+    if (emptyMods) await Promise.all([api('save', db), lastChange()]);
     return;
   }
   noGame = false;
+  emptyMods = false;
   el('p').value = d.path;
   db.path = d.path;
   db.log = log;

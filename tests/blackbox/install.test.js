@@ -42,17 +42,6 @@ const lantern = (version, extra = []) => [
   ...extra,
 ];
 
-// A player who emptied Mods for a clean reinstall could install nothing:
-// the scan's refusal left the folder unknown to every change.
-test('the first mod goes into an empty Mods folder, whose scan still says it holds none', async (t) => {
-  const g = makeGame();
-  const srv = await startServer(t, gameEnv('idle'));
-  assert.deepStrictEqual(await h.post(srv, '/scan', { path: g.arg }), { error: '未找到 manifest.json，请检查目录和读取权限' });
-  const res = await install(srv, g, lantern('1.0.0'));
-  assert.deepStrictEqual(res.changes.map((c) => [c.kind, c.dir]), [['new', 'Lantern Path']]);
-  assert.strictEqual((await h.post(srv, '/scan', { path: g.arg })).path, g.arg);
-});
-
 test('a new mod goes in, is described by /last and undone into the backup folder', async (t) => {
   const { g, srv } = await scanned(t, { 'Other/manifest.json': manifest('Other', '1.0') });
   assert.deepStrictEqual(await h.post(srv, '/last', { path: g.arg }), { change: null });

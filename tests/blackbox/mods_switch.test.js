@@ -71,15 +71,27 @@ test('refusals leave every folder as it was', async (t) => {
   assert.deepStrictEqual(names(g), before);
 });
 
-test('a failed rename puts the batch back', async (t) => {
+// A name given twice planned two renames of one folder, and the second
+// answered the system's English text with both absolute paths.
+test('a name given twice is refused in Chinese before any step', async (t) => {
   const { g, toggle } = await scanned(t);
-  const r = await toggle(['A', 'B', 'A'], false);
-  const from = joined(g.arg, 'A');
-  const to = joined(g.arg, OFF + 'A');
-  const message = h.underWine ? /^.+$/ : /^No such file or directory$/;
-  assert.ok(r.error.startsWith(`rename ${from} ${to}: `), r.error);
-  assert.match(r.error.slice(`rename ${from} ${to}: `.length), message);
+  assert.deepStrictEqual(await toggle(['A', 'B', 'A'], false), { error: '同一目录列出了两次' });
   assert.deepStrictEqual(names(g), ['A', 'B', 'C', 'D']);
+});
+
+// Under Windows rules "A" was found as "a" or "A." and renamed to
+// ".burrow-off-a", changing its letter case: a name is taken only when it
+// is the folder's own.
+test('a name in another letter case or with a trailing dot is refused and the folder keeps its name', async (t) => {
+  const { g, srv, toggle } = await scanned(t);
+  for (const name of ['a', 'A.', 'A ']) {
+    assert.deepStrictEqual(await toggle([name], false), { error: FOLDER_CHANGED }, name);
+    assert.deepStrictEqual(await h.post(srv, '/apply', { path: g.arg, off: [name], on: [] }),
+      { error: `${FOLDER_CHANGED}：${name}` }, name);
+  }
+  assert.deepStrictEqual(names(g), ['A', 'B', 'C', 'D']);
+  assert.deepStrictEqual(await toggle(['A'], false), { ok: true });
+  assert.deepStrictEqual(names(g), [OFF + 'A', 'B', 'C', 'D']);
 });
 
 test('an empty folder that takes the target name is never replaced', async (t) => {
