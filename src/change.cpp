@@ -46,7 +46,7 @@ bool hasManifest(const std::string& folder) {
   return !c.err && !c.bytes.empty();
 }
 
-// The n-th rename, counted per change, as a test asked for it; 0 for none.
+// The n-th rename, counted per change, as the kill test asked for it; 0 for none.
 int testStep(const char* name) {
   if (platform::getEnv("BURROW_TEST").empty()) return 0;
   return std::atoi(platform::getEnv(name).c_str());
@@ -204,15 +204,12 @@ std::string SwitchPlan::add(const std::string& name, bool on, std::vector<Move>&
 }
 
 Renamer changeRenamer() {
-  const int fail = testStep("BURROW_TEST_FAIL");
   const int pause = testStep("BURROW_TEST_PAUSE");
-  if (fail == 0 && pause == 0) return platform::moveFolder;
+  if (pause == 0) return platform::moveFolder;
   auto count = std::make_shared<int>(0);
   return [=](const std::string& from, const std::string& to) -> platform::Error {
-    ++*count;
-    if (*count == fail) return {1, false, "test failure"};
     platform::Error e = platform::moveFolder(from, to);
-    if (*count == pause) {
+    if (++*count == pause) {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     return e;

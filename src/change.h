@@ -68,10 +68,9 @@ class SwitchPlan {
 };
 
 using Renamer = std::function<platform::Error(const std::string& from, const std::string& to)>;
-// platform::moveFolder, with the test-only faults of BURROW_TEST_FAIL (the
-// n-th rename of each change fails) and BURROW_TEST_PAUSE (the process
-// stops for good after the n-th rename, to be killed), honoured only when
-// BURROW_TEST is set.
+// platform::moveFolder, with the kill test's pause: BURROW_TEST_PAUSE=n stops
+// the process for good after the n-th rename of each change, to be killed;
+// honoured only when BURROW_TEST is set. Unit tests give their own renamer.
 Renamer changeRenamer();
 
 class ChangeRun {

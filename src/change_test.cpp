@@ -1,13 +1,19 @@
 // The change run on the in-memory platform: the roll-back at start undoes
 // only what was done and removes only what carries the change's marker; a
-// run that fails or is never committed puts everything back.
+// run that fails or is never committed puts everything back; every kind of
+// change is whole at every step.
 #include "change.h"
 
 #include <gtest/gtest.h>
 
+#include "apply.h"
+#include "backups.h"
+#include "install.h"
 #include "platform/memory.h"
 #include "test_mods.h"
 #include "toggle.h"
+#include "tree.h"
+#include "undo.h"
 
 namespace {
 
@@ -196,6 +202,83 @@ TEST_P(Run, AJournalOfAnotherModsFolderThanTheStateNamesIsSetAside) {
     EXPECT_EQ(memory::exists(badJournalPath(journal())), !k.rolledBack) << k.state;
     if (k.rolledBack) ASSERT_FALSE(platform::moveFolder(native::join({other, "Lan"}), parked));
     platform::removeFile(badJournalPath(journal()));
+  }
+}
+
+// Every kind of change, cut short after any of its steps and rolled back at
+// the next start, or with one step failing and the rest going well, is
+// whole: exactly as before or as after, nothing of before lost.
+TEST_P(Run, EveryKindOfChangeIsWholeAtEveryStep) {
+  const std::string sep = windows() ? "\\" : "/";
+  auto arrangeThree = [this] {
+    mod("A", "A");
+    put("A/config.json", "mine A");
+    mod("Pack/.burrow-off-B", "B");
+    put("Pack/.burrow-off-B/data/save.json", "saved B");
+  };
+  auto installThree = [this] {
+    install({incoming("A", "2", {{"a.txt", "new A"}}), incoming("B", "2", {{"b.txt", "new B"}}),
+             incoming("C", "1", {{"c.txt", "new C"}}, "C")});
+  };
+  struct Row {
+    const char* kind;
+    std::function<void()> arrange, act;
+  } rows[] = {
+      {"switch", [this] { for (const char* name : {"A", "B", "Pack/C"}) mod(name, name); },
+       [this, sep] { toggle(ctx, nlohmann::json{{"path", mods}, {"dirs", {"A", "B", "Pack" + sep + "C"}}, {"on", false}}.dump()); }},
+      {"apply", [this] { for (const char* name : {"A", "B", ".burrow-off-C", "Pack/D", "Pack/.burrow-off-E"}) mod(name, name); },
+       [this, sep] {
+         ChangeRun run(ctx, mods, ChangeKind::Apply);
+         applySet(run, {mods, {"A", "B", "Pack" + sep + "D"}, {"C", "Pack" + sep + "E"}});
+       }},
+      {"install", arrangeThree, installThree},
+      {"restore", [this] {
+         mod("Lan", "Lan", "2");
+         mod(".burrow-backup/20250101-000000/Lan", "Lan", "1");
+       },
+       [this] {
+         ChangeRun run(ctx, mods, ChangeKind::Restore);
+         std::vector<Incoming> one;
+         one.push_back({"Lan", "Lan", "1", "Lan", [source = backupsIn(mods).at(0).path](const std::string& stage) {
+                          return copyTree(source, stage) ? std::string("copy") : std::string();
+                        }});
+         installMods(run, std::move(one));
+       }},
+      {"undo", [arrangeThree, installThree] {
+         arrangeThree();
+         installThree();
+         memory::setNow(100);
+       },
+       [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
+      {"overlay", [this] {
+         mod("Lan", "Lan");
+         put("Lan/i18n/de.json", "Deutsch");
+       },
+       [this] {
+         ChangeRun run(ctx, mods, ChangeKind::Install);
+         LooseWriter zh = [](std::size_t, const Parts& rest, const std::string& folder) {
+           std::vector<std::string> parts{folder};
+           parts.insert(parts.end(), rest.begin(), rest.end());
+           return platform::writeFile(native::join(parts), "中文", false) ? std::string("write") : std::string();
+         };
+         installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false);
+       }},
+      {"translation with its manifest", [this] {
+         put("Lan/manifest.json", testmods::manifest("Lan", "1.0"));
+         put("Lan/Lan.dll", "MZ");
+         put("Lan/config.json", "mine");
+       },
+       [this] {
+         const std::string zh = R"({"UniqueID": "Lan", "Version": "1.0", "Name": "灯笼", "EntryDll": "Lan.dll"})";
+         installRoot("Lan", zh, {{"manifest.json", zh}, {"i18n/zh.json", "中文"}});
+       }},
+  };
+  for (const Row& row : rows) {
+    for (memory::After after : {memory::After::Stop, memory::After::Go}) {
+      SCOPED_TRACE(std::string(row.kind) + (after == memory::After::Stop ? ", stopped" : ", one step failing"));
+      SetUp();
+      EXPECT_WHOLE(everyStep(row.arrange, row.act, after));
+    }
   }
 }
 

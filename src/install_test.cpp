@@ -30,28 +30,6 @@ class Install : public testmods::ModsOnMemory {
     }
     return out;
   }
-
-  // One root of an archive at prefix, its files written as an archive's
-  // are: into the stage, or over the installed copy when asked.
-  nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
-                             const std::map<std::string, std::string>& files) {
-    ChangeRun run(ctx, mods, ChangeKind::Install);
-    if (!run.refusal().empty()) return {{"error", run.refusal()}};
-    std::vector<std::string> names;
-    for (const auto& [rel, text] : files) names.push_back(rel);
-    PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
-    Source source{[files](const std::string& folder, const Respell& over) {
-      for (const auto& [rel, text] : files) {
-        const std::string p = native::join({folder, native::clean(over ? over(rel) : rel)});
-        platform::Error e = platform::makeFolders(native::parent(p));
-        if (!e) e = platform::removeFile(p);
-        if (!e) e = platform::writeFile(p, text, false);
-        if (e) return e.message;
-      }
-      return std::string();
-    }};
-    return installPlan(run, plan, {source}, nullptr, false);
-  }
 };
 
 const char kLookup[] = R"({"Name": "Lookup Anything", "UniqueID": "Pathoschild.LookupAnything", "Version": "1.40.0",
@@ -158,38 +136,6 @@ TEST_P(Install, ACarriedLinkIsLeftOutNotReadThrough) {
   EXPECT_EQ(memory::bytesOf(in("Lan/data/real.json")), "real");
 }
 
-TEST_P(Install, StoppedAtEveryStepAThreeModInstallIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    mod("A", "A");
-    put("A/config.json", "mine A");
-    mod("Pack/.burrow-off-B", "B");
-    put("Pack/.burrow-off-B/data/save.json", "saved B");
-  };
-  auto act = [this] {
-    install({incoming("A", "2", {{"a.txt", "new A"}}), incoming("B", "2", {{"b.txt", "new B"}}),
-             incoming("C", "1", {{"c.txt", "new C"}}, "C")});
-  };
-  EXPECT_WHOLE(everyStep(arrange, act));
-}
-
-TEST_P(Install, StoppedAtEveryStepARestoreIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    mod("Lan", "Lan", "2");
-    mod(".burrow-backup/20250101-000000/Lan", "Lan", "1");
-  };
-  auto act = [this] {
-    ChangeRun run(ctx, mods, ChangeKind::Restore);
-    std::vector<Backup> b = backupsIn(mods);
-    Incoming one{"Lan", "Lan", "1", "Lan", [source = b.at(0).path](const std::string& stage) {
-                   return copyTree(source, stage) ? std::string("copy") : std::string();
-                 }};
-    std::vector<Incoming> v;
-    v.push_back(std::move(one));
-    installMods(run, std::move(v));
-  };
-  EXPECT_WHOLE(everyStep(arrange, act));
-}
-
 // A translation carrying the mod's manifest once deleted the DLL and every
 // other file it lacks.
 TEST_P(Install, ATranslationCarryingTheManifestIsLaidOverTheModNothingRemoved) {
@@ -213,16 +159,6 @@ TEST_P(Install, ATranslationCarryingTheManifestIsLaidOverTheModNothingRemoved) {
   std::map<std::string, std::string> backedUp;
   for (const auto& [rel, text] : filesIn(".burrow-backup/" + backups[0].dir)) backedUp["LookupAnything/" + rel] = text;
   EXPECT_EQ(backedUp, before);
-}
-
-TEST_P(Install, StoppedAtEveryStepATranslationOverlayIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    put("LookupAnything/manifest.json", kLookup);
-    put("LookupAnything/LookupAnything.dll", "MZ code");
-    put("LookupAnything/config.json", "mine");
-  };
-  auto act = [this] { installRoot("LookupAnything", kLookupZh, {{"manifest.json", kLookupZh}, {"i18n/zh.json", "中文"}}); };
-  EXPECT_WHOLE(everyStep(arrange, act));
 }
 
 ON_BOTH_RULES(Install);

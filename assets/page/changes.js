@@ -125,10 +125,9 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
   }
 }
 
-// The rescan after a change; the checked archives' dry runs are asked
-// again first, since what they would do has changed with the folder.
+// The rescan after a change, which asks the checked archives' dry runs
+// again: what they would do has changed with the folder.
 async function afterChange() {
-  await recheck();
   await scan();
 }
 

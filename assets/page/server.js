@@ -70,6 +70,9 @@ async function scan(asked) {
       el('p').value = d.path;
       db.path = d.path;
       db.log = log;
+      const token = scanSeq;
+      await recheck();
+      if (token !== scanSeq) return;
       packs = archives.flatMap(zipRows);
     } else notice(d.error, { error: true });
     // Asked to find the game by itself and found none: the path is the way on.
@@ -93,7 +96,10 @@ async function scan(asked) {
   // guesses follow once that screen is painted, then the log is fetched and
   // read, and the page is drawn again with what they say.
   if (!(await stepsThenTask(folderSteps(d), current))) return;
-  // The ZIP tab's lines stand through every scan, compared anew.
+  // The ZIP tab's lines stand through every scan, each archive's dry run
+  // asked anew of the folder as it is now.
+  await recheck();
+  if (!current()) return;
   packs = archives.flatMap(zipRows);
   const on = mods.filter((m) => !m.off).length;
   status.textContent = '已启用 ' + on + '　已关闭 ' + (mods.length - on) + '　／　日志时间　' + d.stamp +

@@ -4,9 +4,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const h = require('./harness');
-const { makeGame, joined, gameEnv, startServer, scannedGame, steamGame } = require('./mods_fixture');
+const { makeGame, joined, gameEnv, startServer, scannedGame, steamGame, holdOpen } = require('./mods_fixture');
 
 const PATH_CHANGED = '路径已变动，请重新扫描';
 const CHECK_FAILED = '无法检查游戏进程，暂未切换';
@@ -190,14 +190,7 @@ test('the demo folder: Willow Core and the parts of Willow Trio switch together'
 // virus scanners hold folders open like that all the time.
 test('a folder held open for a moment is renamed once let go; one held longer puts the batch back', { skip: !h.underWine && 'holding a folder against its rename is a Windows matter' }, async (t) => {
   const { g, toggle } = await scanned(t);
-  const wine = process.env.BURROW_WINE || '/usr/lib/wine/wine64';
-  const hold = (rel, ms) => new Promise((resolve, reject) => {
-    const child = spawn(wine, [path.join(path.dirname(h.bin), 'holdopen.exe'), h.toProgramPath(path.join(g.mods, rel)), String(ms)],
-      { stdio: ['ignore', 'pipe', 'ignore'] });
-    t.after(() => child.kill());
-    child.stdout.once('data', () => resolve(child));
-    child.on('exit', (code) => reject(new Error(`holdopen ended with ${code}`)));
-  });
+  const hold = (rel, ms) => holdOpen(t, path.join(g.mods, rel), ms);
   await hold('A', 400);
   const started = Date.now();
   assert.deepStrictEqual(await toggle(['B', 'A'], false), { ok: true });
