@@ -23,10 +23,11 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
 
 std::string applySet(ChangeRun& run, const ApplyRequest& req) {
   std::vector<Move> moves;
+  SwitchPlan plan(req.path);
   // Name by name, so that a refusal can say which folder it is about.
   for (bool on : {false, true}) {
     for (const std::string& name : on ? req.on : req.off) {
-      if (std::string err = planSwitch(req.path, {name}, on, moves); !err.empty()) return err + "：" + name;
+      if (std::string err = plan.add(name, on, moves); !err.empty()) return err + "：" + name;
     }
   }
   for (const Move& m : moves) run.move(m.from, m.to);

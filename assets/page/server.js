@@ -62,17 +62,32 @@ async function scan(asked) {
     header = null;
     status.textContent = d.error;
     el('versionText').textContent = '';
-    notice(d.error, { error: true, cause: 'scan' });
+    // The game's Mods folder holding no mod yet (emptied for a clean
+    // reinstall, or made by hand) still takes installs: the list says so,
+    // and the checked archives are compared against nothing installed.
+    emptyMods = typeof d.path === 'string' && d.path !== '';
+    if (emptyMods) {
+      if (dismissStale()) notice('已找到 0 个模组');
+      el('p').value = d.path;
+      db.path = d.path;
+      db.log = log;
+      const token = scanSeq;
+      await recheck();
+      if (token !== scanSeq) return;
+      packs = archives.flatMap(zipRows);
+    } else notice(d.error, { error: true, cause: 'scan' });
     // Asked to find the game by itself and found none: the path is the way on.
-    noGame = !path;
+    noGame = !path && !emptyMods;
     render();
     if (noGame) {
       el('settings').open = true;
       el('p').focus();
     }
+    if (emptyMods) await Promise.all([api('save', db), lastChange()]);
     return;
   }
   noGame = false;
+  emptyMods = false;
   // The errors of an earlier scan or change stand no more: this one found the folder.
   if (dismissStale()) notice('已找到 ' + Object.keys(d.mods).length + ' 个模组');
   el('p').value = d.path;
@@ -84,7 +99,10 @@ async function scan(asked) {
   // guesses follow once that screen is painted, then the log is fetched and
   // read, and the page is drawn again with what they say.
   if (!(await stepsThenTask(folderSteps(d), current))) return;
-  // The ZIP tab's lines stand through every scan, compared anew.
+  // The ZIP tab's lines stand through every scan, each archive's dry run
+  // asked anew of the folder as it is now.
+  await recheck();
+  if (!current()) return;
   packs = archives.flatMap(zipRows);
   statusLine(d.stamp);
   header = null;
