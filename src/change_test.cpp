@@ -263,6 +263,15 @@ TEST_P(Run, EveryKindOfChangeIsWholeAtEveryStep) {
          };
          installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false);
        }},
+      {"translation with its manifest", [this] {
+         put("Lan/manifest.json", testmods::manifest("Lan", "1.0"));
+         put("Lan/Lan.dll", "MZ");
+         put("Lan/config.json", "mine");
+       },
+       [this] {
+         const std::string zh = R"({"UniqueID": "Lan", "Version": "1.0", "Name": "灯笼", "EntryDll": "Lan.dll"})";
+         installRoot("Lan", zh, {{"manifest.json", zh}, {"i18n/zh.json", "中文"}});
+       }},
   };
   for (const Row& row : rows) {
     for (memory::After after : {memory::After::Stop, memory::After::Go}) {

@@ -14,6 +14,7 @@
 #include "context.h"
 #include "endpoint.h"
 #include "install_plan.h"
+#include "unpack.h"
 
 // One mod to put in.
 struct Incoming {
@@ -31,15 +32,16 @@ struct Incoming {
 // {"ok": true, "changes": [...]} or {"error": ...}.
 nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> mods_in);
 
-// A mod root's files, written below a folder that exists.
+// A mod root's files, written below a folder that exists: into an empty
+// one, or over the installed mod's copy, each file there replaced, when
+// over is given.
 struct Source {
-  std::vector<std::string> files;  // their paths below the root, with "/"
-  std::function<std::string(const std::string& folder)> fill;
+  std::function<std::string(const std::string& folder, const Respell& over)> fill;
 };
 // Writes loose file i of the plan at rest below folder, replacing a file there.
 using LooseWriter = std::function<std::string(std::size_t i, const Parts& rest, const std::string& folder)>;
 
-// The plan's change made by the run (one Source per root), or with dry only
+// The plan's change made by the run (one Source per root of in), or with dry only
 // checked and told: {"ok": true, ["dry": true,] "changes", "left", "ignored",
 // "loose"} or {"error"}.
 nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,

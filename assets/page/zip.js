@@ -184,8 +184,8 @@ async function dryRun(pack) {
   pack.error = pack.dry.error || '';
 }
 
-// After a change the archives' dry runs are asked again, before the rescan
-// draws their lines: what they would do has changed with the folder.
+// Every scan asks the archives' dry runs again before it draws their lines:
+// what they would do changes with the folder, by this program or by hand.
 async function recheck() {
   for (const pack of archives) if (pack.state !== 'running') await dryRun(pack);
 }

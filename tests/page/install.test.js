@@ -516,3 +516,14 @@ test('ZIP tab: a translation laid over its installed mod is an overlay line; ins
   assert.deepEqual([read(modsDir, 'Lantern Path/i18n/zh.json'), read(modsDir, 'Lantern Path/i18n/default.json'), versionOn(modsDir, 'Lantern Path')],
     ['{"light": "灯"}', '{"light": "Light"}', '1.1.0']);
 });
+
+test('ZIP tab: 刷新 asks the dry run again, so a mod updated by hand meanwhile changes the line', async (t) => {
+  const modsDir = game();
+  const { page } = await openPage(t, modsDir);
+  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'lantern.zip', lantern('1.2.0'))], 1);
+  assert.deepEqual((await zipRows(page))[0].slice(1), ['比已装新', 'verdict newer', '更新到 1.2.0']);
+  fs.writeFileSync(path.join(modsDir, 'Lantern Path/manifest.json'), manifest('Lantern.Path', '1.2.0', 'Lantern Path'));
+  await page.getByRole('button', { name: '刷新' }).click();
+  await until('the line anew', async () => (await zipRows(page))[0][1] === '与已装相同');
+  assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.2.0　包内 1.2.0', '与已装相同', 'verdict same', '重新安装']]);
+});
