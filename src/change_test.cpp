@@ -143,9 +143,9 @@ TEST_P(Run, ARenameSharingAPathWaitsForTheEarlierOnesToBeRecorded) {
   const std::string backup = run.backupFolder(err);
   memory::addFile(native::join({stage, "manifest.json"}), "{}");
   memory::addFolder(in("X"));
-  run.move(in("X"), in("Y"));
-  run.move(in("Lan"), native::join({backup, "Lan"}));
-  run.move(stage, in("Lan"), true);
+  run.planRename(in("X"), in("Y"));
+  run.planRename(in("Lan"), native::join({backup, "Lan"}));
+  run.planRename(stage, in("Lan"), true);
   ASSERT_EQ(run.commit({}), "");
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 0, 2}));
   EXPECT_EQ(readJournal(journal()).change.done, 3u);

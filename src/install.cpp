@@ -9,7 +9,6 @@
 #include "encode.h"
 #include "members.h"
 #include "mod_roots.h"
-#include "mods_path.h"
 #include "multipart.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -19,7 +18,6 @@
 namespace {
 
 const char kNoUpload[] = "没有收到可读取的压缩包";
-const char kNoBackup[] = "找不到这个备份，请刷新后再试";
 
 std::string below(const std::string& base, const Parts& parts) {
   std::vector<std::string> all{base};
@@ -158,9 +156,9 @@ std::string runJobs(ChangeRun& run, const std::vector<Job>& jobs) {
     if (!j.old) continue;
     const std::string backup = run.backupFolder(err);
     if (backup.empty()) return err;
-    run.move(below(run.mods(), j.target), below(backup, j.target));
+    run.planRename(below(run.mods(), j.target), below(backup, j.target));
   }
-  for (std::size_t k = 0; k < jobs.size(); ++k) run.move(stages[k], below(run.mods(), jobs[k].target), true);
+  for (std::size_t k = 0; k < jobs.size(); ++k) run.planRename(stages[k], below(run.mods(), jobs[k].target), true);
   return "";
 }
 
@@ -248,28 +246,4 @@ std::string handleInstall(const Request& req) {
     return unpackOver(src, part->size, plan.loose[i], below(folder, rest), budget);
   };
   return encode(installPlan(run, in, sources, loose, dry));
-}
-
-std::string handleRestore(const Request& req) {
-  Members m = membersOf(req.bytes);
-  if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
-  const std::string path = textMember(m, "path"), dir = textMember(m, "dir");
-  ChangeRun run(req.ctx, path, ChangeKind::Restore);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
-  // Only a backup the listing gives: the text never makes a path by itself.
-  for (const Backup& b : backupsIn(path)) {
-    if (b.dir != dir) continue;
-    std::string folder = native::base(b.rel);
-    if (hasOffPrefix(folder)) folder = folder.substr(std::string(kOffPrefix).size());
-    Incoming in{b.info.id, b.info.name, b.info.version, folder,
-                [source = b.path](const std::string& stage) {
-                  platform::Error e = copyTree(source, stage);
-                  return e ? "无法复制备份：" + e.message : std::string();
-                },
-                filesBelow(b.path)};
-    std::vector<Incoming> one;
-    one.push_back(std::move(in));
-    return encode(installMods(run, std::move(one)));
-  }
-  return encode(errorAnswer(kNoBackup));
 }

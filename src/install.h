@@ -1,5 +1,5 @@
-// "/install" and "/restore": putting mods into the Mods folder from a ZIP
-// archive or from a backup, as one change run that goes in whole or not at
+// "/install": putting mods into the Mods folder from a ZIP archive (and, for
+// "/restore", from a backup), as one change run that goes in whole or not at
 // all, with the player's config.json files and own data files carried over
 // and each replaced folder kept as a backup.
 #pragma once
@@ -48,7 +48,5 @@ nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vecto
                            const LooseWriter& loose, bool dry);
 
 std::string handleInstall(const Request& req);
-std::string handleRestore(const Request& req);
 
 inline constexpr Endpoint kInstallEndpoint{"/install", BodyRead::Streamed, handleInstall, false};
-inline constexpr Endpoint kRestoreEndpoint{"/restore", BodyRead::Capped, handleRestore, false};

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "carry_plan.h"
-#include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 
 namespace {
