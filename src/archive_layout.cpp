@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 
 namespace {
