@@ -33,8 +33,13 @@ TEST(Gate, Table) {
       {{"PUT", "/" + k, h, "", ""}, Pass::Page},
       {{"GET", "/" + k + "/", h, "", ""}, Pass::RefuseGuarded},
       {{"GET", "/", h, "", ""}, Pass::RefuseGuarded},
-      {{"GET", "/" + k + "/lace-0.ttf", h, "", ""}, Pass::Font},
+      {{"GET", "/" + k + "/lace-0.ttf", h, "", ""}, Pass::File},
       {{"GET", "/" + k + "/lace.ttf", h, "", ""}, Pass::RefuseGuarded},
+      {{"GET", "/" + k + "/7zz.wasm", h, "", ""}, Pass::File},
+      {{"GET", "/" + k + "/7zz.js", h, "", ""}, Pass::File},
+      {{"GET", "/" + k + "/unpack.js", h, "", ""}, Pass::File},
+      {{"GET", "/7zz.wasm", h, "", ""}, Pass::RefuseGuarded},
+      {{"GET", "/" + k.substr(1) + "A/7zz.wasm", h, "", ""}, Pass::RefuseGuarded},
       {{"GET", "/" + k + "/LACE-0.TTF", h, "", ""}, Pass::RefuseGuarded},
       {{"GET", "/" + k + "/x/lace-0.ttf", h, "", ""}, Pass::RefuseGuarded},
       {{"HEAD", "/" + k + "/lace-0.ttf", h, "", ""}, Pass::RefuseGuarded},
@@ -75,7 +80,7 @@ TEST(Gate, ServedPageFillsEveryFontPath) {
   }
   EXPECT_GT(named.size(), 60u);
   for (const auto& [name, count] : named) {
-    EXPECT_FALSE(font(name).empty()) << name;
+    EXPECT_EQ(asset(name).type, "font/ttf") << name;
     EXPECT_EQ(count, name.ends_with("-0.ttf") ? 2 : 1) << name;
   }
   for (std::string first : {"type-0.ttf", "script-0.ttf", "lace-0.ttf"}) EXPECT_EQ(named[first], 2) << first;
