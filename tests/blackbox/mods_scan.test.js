@@ -5,6 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
+const sep = h.underWine ? '\\' : '/';
 const z = require('./zipfile');
 const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
 
@@ -38,6 +39,37 @@ test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
   });
   assert.deepStrictEqual(r.issues, [joined(g.arg, 'L') + ' 链接已跳过']);
   assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp']);
+});
+
+// A Mods folder of hundreds of entries is walked on a few threads: the
+// answer is still the one walk's, its problems in the walk's order.
+test('a large Mods folder walked on threads answers as one walk: every manifest, the problems in order', async (t) => {
+  const files = {};
+  const mods = {};
+  for (let i = 0; i < 400; i++) {
+    const name = `M${String(i).padStart(3, '0')}`;
+    files[`${name}/manifest.json`] = `{"Name":"${name}"}`;
+    files[`${name}/assets/a.png`] = 'x';
+    mods[name] = `{"Name":"${name}"}`;
+    if (i % 40 === 0) {
+      files[`N${String(i).padStart(3, '0')}/Inner/manifest.json`] = 'inner';
+      mods[joined(`N${String(i).padStart(3, '0')}`, 'Inner')] = 'inner';
+    }
+  }
+  const g = makeGame(files);
+  const links = [];
+  for (let i = 0; i < 400; i += 40) {
+    const pad = String(i).padStart(3, '0');
+    fs.symlinkSync(path.join(g.mods, 'M000'), path.join(g.mods, `L${pad}`));
+    fs.symlinkSync(path.join(g.mods, 'M000'), path.join(g.mods, `N${pad}`, 'link'));
+    links.push(joined(g.arg, `L${pad}`), joined(g.arg, `N${pad}`, 'link'));
+  }
+  const srv = await startServer(t);
+  const r = await h.post(srv, '/scan', { path: g.arg, logText: false });
+  assert.deepStrictEqual(r.mods, mods);
+  // The walk's order: L…, then M…, then N… with each N's link before its Inner.
+  const order = [...links.filter((l) => l.includes(`${sep}L`)), ...links.filter((l) => !l.includes(`${sep}L`))];
+  assert.deepStrictEqual(r.issues, order.map((l) => l + ' 链接已跳过'));
 });
 
 // SMAPI loads a folder that holds a manifest as one mod; the templates and
