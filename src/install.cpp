@@ -164,10 +164,6 @@ PlanWorld worldOf(const std::string& mods) {
   std::vector<std::string> paths;
   for (const ModRoot& r : w.installed) paths.push_back(r.path);
   w.occupied = [mods](const Parts& parts) { return exists(below(mods, parts)); };
-  w.folderIn = [paths](std::size_t i, const Parts& rest) {
-    platform::Status s = platform::ownStatus(below(paths[i], rest));
-    return !s.err && s.kind == platform::kFolder;
-  };
   w.rules = nativeNameRules();
   w.filesOf = [paths](std::size_t i) { return filesBelow(paths[i]); };
   return w;

@@ -190,7 +190,7 @@ void placeLoose(const PlanInput& in, const PlanWorld& world, const Matching& m, 
       packed = true;
     }
     if (packed) continue;
-    std::optional<Landing> l = overlayLanding(parts, m.views, world.folderIn);
+    std::optional<Landing> l = overlayLanding(parts, m.views);
     if (!l || !world.installed[l->root].info) {
       out.ignored.push_back(f);
       continue;

@@ -72,8 +72,6 @@ struct PlanWorld {
   std::vector<ModRoot> installed;  // the Mods folder's mod roots (with and without a manifest)
   // Whether anything is at parts below Mods.
   std::function<bool(const Parts&)> occupied;
-  // Whether the folder below installed mod i exists (rest empty: the mod's own).
-  std::function<bool(std::size_t, const Parts&)> folderIn;
   NameRules rules;
   // The files of installed mod i, by their paths below it with "/"; asked
   // only of the mods the archive's roots update.

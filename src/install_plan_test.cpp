@@ -13,9 +13,9 @@ PlanRoot root(const std::string& prefix, const std::string& id) { return {P(pref
 
 ModRoot mod(const std::string& rel, const std::string& id) { return {"/Mods/" + rel, rel, ManifestInfo{id, id, "1.0"}}; }
 
-// A Mods folder of the given mods, with the folders named in `folders`
-// existing below them and the files named in `files` (by the mod's path,
-// then the file's below it).
+// A Mods folder of the given mods, other folders named in `folders` (their
+// paths below Mods), and the files named in `files` (by the mod's path, then
+// the file's below it).
 struct World {
   std::vector<ModRoot> mods;
   std::set<std::string> folders;
@@ -29,7 +29,6 @@ struct World {
               }
               return folders.count(key) != 0;
             },
-            [this](std::size_t i, const Parts& rest) { return rest.empty() || folders.count(mods[i].rel + "/" + slashJoin(rest)); },
             NameRules{true, true},
             [this](std::size_t i) {
               auto it = files.find(mods[i].rel);
@@ -92,8 +91,7 @@ TEST(InstallPlan, APackUpdateAddsPartsBesideTheOthersAndNamesThoseItLacks) {
 }
 
 TEST(InstallPlan, LooseFilesOverlayTheModTheyNameOrAreListed) {
-  World w{{mod("SVE/[CP] SVE", "SVE.CP"), mod("SVE/Code", "SVE"), mod("Lantern", "Lantern.Path")},
-          {"SVE/[CP] SVE/i18n", "Lantern/i18n"}};
+  World w{{mod("SVE/[CP] SVE", "SVE.CP"), mod("SVE/Code", "SVE"), mod("Lantern", "Lantern.Path")}, {}};
   // A translation only: an overlay of the installed version.
   Placement only = placeArchive(
       {{}, {P("SVE Deutsch/[CP] SVE/i18n/de.json"), P("SVE Deutsch/[CP] SVE/i18n/de-2.json"), P("SVE Deutsch/liesmich.txt")}, "x"},

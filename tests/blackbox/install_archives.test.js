@@ -150,6 +150,25 @@ test('a translation lays over the mod it names, undoably; a readme beside a mod 
   assert.deepStrictEqual(await post(srv, g, [{ name: 'readme.txt', data: 'x' }], 'x.zip', true), { error: '压缩包里没有模组清单' });
 });
 
+test('a translation\'s files go in below the mod folder they name, in folders it lacks too, spelled as the mod spells its own', async (t) => {
+  const cp = 'Stardew Valley Expanded/[CP] Stardew Valley Expanded';
+  const { g, srv } = await scanned(t, {
+    [`${cp}/manifest.json`]: manifest('FlashShifter.StardewValleyExpandedCP', '1.15.11', 'Stardew Valley Expanded'),
+    [`${cp}/content.json`]: '{"Format": "2.3.0"}',
+    [`${cp}/i18n/default.json`]: '{"sign": "Welcome"}',
+    [`${cp}/assets/Maps/Town.tmx`]: '<map/>',
+  });
+  const before = outsideBackups(g);
+  const res = await install(srv, g, [
+    { name: 'Stardew Valley Expanded - German/[CP] Stardew Valley Expanded/I18N/de.json', data: '{"sign": "Willkommen"}' },
+    { name: 'Stardew Valley Expanded - German/[CP] Stardew Valley Expanded/assets/SecretNotes/SecretNotesImages.png', data: 'png de' },
+  ], 'Stardew Valley Expanded - German-17019-0-0-31.zip');
+  assert.deepStrictEqual(res.changes.map((c) => [c.kind, c.dir, c.overlay]), [['overlay', nat('Stardew Valley Expanded', '[CP] Stardew Valley Expanded'), 2]]);
+  assert.deepStrictEqual([res.ignored, res.loose], [[], 0]);
+  assert.deepStrictEqual(outsideBackups(g), { ...before, [`${cp}/i18n/de.json`]: '{"sign": "Willkommen"}',
+    [`${cp}/assets/SecretNotes/SecretNotesImages.png`]: 'png de' });
+});
+
 // Translation packs ("汉化") are most often the mod's own folder holding a
 // translated manifest and the translation alone, to be unpacked over it;
 // taken as a new version they deleted the rest of the mod.
