@@ -268,6 +268,9 @@ function clueItem(i) {
   const after = clueFacts[i] ? clueFacts[i].after : '';
   const enable = clueFacts[i] && clueFacts[i].enable;
   const act = enable ? '<button type="button" data-enable="' + esc(enable) + '">启用</button>' : '';
+  const parts = clueFacts[i] && clueFacts[i].parts;
+  // A clue that names several mods: each name opens its own.
+  if (parts) return '<aside>' + parts.map((p) => (typeof p === 'string' ? esc(p) : '<button type="button" class="named" data-open="' + esc(p.open) + '">' + esc(p.name) + '</button>')).join('') + '</aside>';
   if (!after) return '<aside>' + esc(errors[i]) + '</aside>' + act;
   return '<details><summary><aside>' + esc(errors[i]) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
 }

@@ -127,6 +127,12 @@ function otherRowClick(target) {
     if (i >= 0) flip(i);
     return true;
   }
+  const named = tab === TAB_CLUES && target.closest('button[data-open]');
+  if (named) {
+    const m = mods.find((x) => !x.off && x.dir === named.getAttribute('data-open'));
+    if (m) openMod(m);
+    return true;
+  }
   const row = target.closest('article');
   if (!row) return false;
   if (tab === TAB_UPDATES && target.closest('.hintmod')) {

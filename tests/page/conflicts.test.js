@@ -1,0 +1,63 @@
+// Content packs that change the same asset, as the clue tab tells them: two
+// Loads of one target a conflict, a Load with a condition, a token or a
+// priority a possible one, edits of one image or map information only.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { scriptInNode } = require('./fixture.js');
+
+const run = scriptInNode();
+const cp = { UniqueID: 'Pathoschild.ContentPatcher' };
+
+// The clue rows of a scan of packs [folder, Name, targets], each row its
+// text, whether it is counted, and the folders its names open.
+function clues(packs) {
+  const mods = Object.fromEntries(packs.map(([dir, name]) => [dir, JSON.stringify({ Name: name, UniqueID: 'u.' + name, ContentPackFor: cp })]));
+  mods.ContentPatcher = JSON.stringify({ Name: 'Content Patcher', ...cp });
+  const targets = Object.fromEntries(packs.map(([dir, , t]) => [dir, t]));
+  run('db = {}');
+  run('analyze')({ issues: [], log: '', mods, targets });
+  return JSON.parse(run(`JSON.stringify(clueRows().map(([i]) => [errors[i], !quietClue(i),
+    ((clueFacts[i] && clueFacts[i].parts) || []).filter((p) => typeof p !== 'string').map((p) => p.open)]))`));
+}
+
+test('two packs that Load one target: a conflict, a possible one, or none', () => {
+  const cases = [
+    // [the second pack's targets, the row]
+    [['Load Portraits/Abigail'], ['冲突：Alpha 和 Beta 都替换了 Portraits/Abigail，只有一个会生效', true, ['[CP] A', '[CP] B']]],
+    // The same asset however it is spelt.
+    [['Load portraits\\ABIGAIL'], ['冲突：Alpha 和 Beta 都替换了 Portraits/Abigail，只有一个会生效', true, ['[CP] A', '[CP] B']]],
+    [['Load/When Portraits/Abigail'], ['可能冲突：Alpha 和 Beta 都替换了 Portraits/Abigail（带 When 条件），可能只有一个会生效', true, ['[CP] A', '[CP] B']]],
+    [['Load/Priority Portraits/Abigail'], ['可能冲突：Alpha 和 Beta 都替换了 Portraits/Abigail（设了 Priority），可能只有一个会生效', true, ['[CP] A', '[CP] B']]],
+    // One unconditional Load among a pack's entries makes the pack's Load unconditional.
+    [['Load/When Portraits/Abigail', 'Load Portraits/Abigail'], ['冲突：Alpha 和 Beta 都替换了 Portraits/Abigail，只有一个会生效', true, ['[CP] A', '[CP] B']]],
+    // An edit of what another pack loads is no conflict.
+    [['EditImage Portraits/Abigail', 'EditData Portraits/Abigail'], undefined],
+  ];
+  for (const [second, want] of cases) {
+    const rows = clues([['[CP] A', 'Alpha', ['Load Portraits/Abigail', 'EditData Data/Objects']], ['[CP] B', 'Beta', second]]);
+    assert.deepEqual(rows[0], want, JSON.stringify(second));
+    assert.equal(rows.length, want ? 1 : 0, JSON.stringify(rows));
+  }
+
+  // Tokens as written: the same text may still name different assets.
+  assert.deepEqual(clues([['A', 'Alpha', ['Load Characters/Dialogue/{{spouse}}']], ['B', 'Beta', ['Load Characters/Dialogue/{{spouse}}']],
+    ['C', 'Gamma', ['Load Characters/Dialogue/{{spouse}}']]])[0],
+  ['可能冲突：Alpha、Beta 和 Gamma 都替换了 Characters/Dialogue/{{spouse}}（目标含令牌），可能只有一个会生效', true, ['A', 'B', 'C']]);
+});
+
+test('a switched-off pack, and two copies of one mod, change nothing', () => {
+  const load = ['Load Maps/Farm'];
+  assert.deepEqual(clues([['A', 'Alpha', load], ['.burrow-off-B', 'Beta', load]]), []);
+  const twice = { Name: 'Alpha', UniqueID: 'u.alpha', ContentPackFor: cp };
+  run('analyze')({ issues: [], log: '', mods: { A: JSON.stringify(twice), A2: JSON.stringify(twice), ContentPatcher: JSON.stringify(cp) }, targets: { A: load, A2: load } });
+  assert.equal(run('errors.filter((e) => e.includes("替换了")).length'), 0);
+});
+
+test('edits of one image or map by several packs: information, not counted', () => {
+  const rows = clues([['A', 'Alpha', ['EditImage LooseSprites/Cursors', 'EditMap Maps/Town']], ['B', 'Beta', ['EditImage LooseSprites/Cursors']],
+    ['C', 'Gamma', ['EditMap Maps/Town', 'EditData Data/Objects']], ['D', 'Delta', ['EditData Data/Objects']]]);
+  assert.deepEqual(rows, [['多个模组修改了 LooseSprites/Cursors：通常可以共存', false, []], ['多个模组修改了 Maps/Town：通常可以共存', false, []]]);
+  assert.equal(run('clueCount()'), 0);
+  assert.equal(run('clueFacts[clueRows()[0][0]].after'), 'Alpha\nBeta');
+});
