@@ -4,6 +4,7 @@
 // costs the scan little.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ bool forContentPatcher(std::string_view manifest);
 // folder is the pack's folder; no file outside it is read, nor through a
 // link.
 std::optional<std::vector<std::string>> packTargets(const std::string& folder);
+
+// The targets as the scan's answer gives them, shorter: per action (with
+// its marks), its targets in the order found:
+// {"Load/When": ["Portraits/Abigail"], "EditData": ["Data/Objects"]}.
+nlohmann::json targetsByAction(const std::vector<std::string>& targets);
 
 // The text a pack file holds as UTF-8: byte order marks dropped, and read as
 // GBK when it is no valid UTF-8 but valid GBK (older Chinese editors).

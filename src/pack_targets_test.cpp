@@ -39,7 +39,7 @@ const char kContent[] =
     "    { \"Action\": \"Include\", \"FromFile\": \"assets/outfits.json, assets\\\\data.json\", \"When\": { \"Outfits\": true } },\n"
     "    { \"Action\": \"Include\", \"FromFile\": \"assets/data.json\" },\n"
     "    { \"Action\": \"Load\", \"Target\": \"Maps/Town\", \"FromFile\": \"assets/Town.tmx\", },\n"
-    "    { \"action\": \"editdata\", \"target\": \"Characters/Dialogue/{{spouse}}\", \"Entries\": {} },\n"
+    "    { \"action\": \"editdata\", \"target\": \"Characters/Dialogue/{{spouse}}, Strings/{{Random: A, B}}\", \"Entries\": {} },\n"
     "    { \"Action\": \"Load\", \"Target\": \"Portraits/Haley\", \"FromFile\": \"assets/h.png\", \"Priority\": \"Low\" },\n"
     "    { \"Action\": \"EditImage\", \"Target\": \"LooseSprites/Cursors\", \"Enabled\": false },\n"
     "    { \"Action\": \"Load\", \"Target\": \"Maps/Town\", \"FromFile\": \"assets/Town.tmx\" },\n"
@@ -61,7 +61,7 @@ TEST_P(PackTargets, ARealShapedPackWithItsIncludes) {
       "EditImage/When Portraits/Abigail_Winter",
       // The same file again, brought in without a condition.
       "EditData/When Data/Objects", "EditData Data/Objects",
-      "Load Maps/Town", "EditData Characters/Dialogue/{{spouse}}", "Load/Priority Portraits/Haley",
+      "Load Maps/Town", "EditData Characters/Dialogue/{{spouse}}", "EditData Strings/{{Random: A, B}}", "Load/Priority Portraits/Haley",
   };
   EXPECT_EQ(read(), want);
 }
@@ -140,7 +140,10 @@ TEST_P(PackTargets, InTheScansRecord) {
   Context ctx;
   const nlohmann::json answer = scan(ctx, mods, at("no-log.txt"));
   EXPECT_EQ(answer["mods"].size(), 4u);
-  EXPECT_EQ(answer["targets"], (nlohmann::json{{"[CP] Pack", {"Load Maps/Farm"}}, {".burrow-off-Off", {"Load Maps/Farm"}}}));
+  const nlohmann::json farm = {{"Load", {"Maps/Farm"}}};
+  EXPECT_EQ(answer["targets"], (nlohmann::json{{"[CP] Pack", farm}, {".burrow-off-Off", farm}}));
+  EXPECT_EQ(targetsByAction({"Load Maps/Farm", "EditData/When Data/Objects", "Load Portraits/Abigail"}),
+            (nlohmann::json{{"Load", {"Maps/Farm", "Portraits/Abigail"}}, {"EditData/When", {"Data/Objects"}}}));
 }
 
 ON_BOTH_RULES(PackTargets);

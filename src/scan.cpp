@@ -121,7 +121,7 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
     const std::string key = native::relative(mods, native::parent(path));
     std::string text = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
     if (forContentPatcher(text)) {
-      if (auto targets = packTargets(native::parent(path))) found.targets[key] = std::move(*targets);
+      if (auto targets = packTargets(native::parent(path))) found.targets[key] = targetsByAction(*targets);
     }
     found.mods[key] = std::move(text);
   }

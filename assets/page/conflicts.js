@@ -4,11 +4,11 @@
 // one of them doing nothing in game; edits of one image or map by several
 // packs are applied one after another and usually get along.
 
-// One entry of a pack's targets, "Action[/When][/Priority] Target", as its parts.
-function targetEntry(s) {
-  const cut = s.indexOf(' ');
-  const head = s.slice(0, cut).split('/');
-  return { action: head[0], when: head.includes('When'), priority: head.includes('Priority'), target: s.slice(cut + 1) };
+// One entry of a pack's targets, its action with marks ("Load/When") and
+// its target, as parts.
+function targetEntry(action, target) {
+  const head = action.split('/');
+  return { action: head[0], when: head.includes('When'), priority: head.includes('Priority'), target };
 }
 
 // Targets name the same asset in any letter case and with either slash, as
@@ -17,9 +17,12 @@ function assetKey(target) {
   return target.trim().replace(/\\/g, '/').replace(/\/+/g, '/').toLowerCase();
 }
 
-// A record's entries, each once; none for a record the scan read no targets of.
+// A record's entries, as the scan gives them per action; none for a record
+// the scan read no targets of.
 function entriesOf(m) {
-  return Array.isArray(m.targets) ? m.targets.filter((s) => typeof s === 'string' && s.includes(' ')).map(targetEntry) : [];
+  if (!m.targets) return [];
+  return Object.entries(m.targets).flatMap(([action, list]) =>
+    (Array.isArray(list) ? list : []).filter((t) => typeof t === 'string').map((t) => targetEntry(action, t)));
 }
 
 // Per asset, the switched-on records that Load it and those that edit it as

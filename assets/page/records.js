@@ -86,7 +86,7 @@ function readRecord(n, s, count, targets) {
   }
   Object.assign(m, folderOf(n));
   // What a Content Patcher pack changes, as the scan read it.
-  if (Array.isArray(targets)) m.targets = targets;
+  if (targets && typeof targets === 'object' && !Array.isArray(targets)) m.targets = targets;
   m.key = m.UniqueID.toLowerCase();
   mods.push(m);
   // SMAPI skips folders whose name begins with ".": a copy switched off

@@ -8,13 +8,19 @@ const { scriptInNode } = require('./fixture.js');
 
 const run = scriptInNode();
 const cp = { UniqueID: 'Pathoschild.ContentPatcher' };
+// Targets written "Action Target", as the scan groups them: per action.
+const byAction = (list) => list.reduce((o, s) => {
+  const cut = s.indexOf(' ');
+  (o[s.slice(0, cut)] ||= []).push(s.slice(cut + 1));
+  return o;
+}, {});
 
 // The clue rows of a scan of packs [folder, Name, targets], each row its
 // text, whether it is counted, and the folders its names open.
 function clues(packs) {
   const mods = Object.fromEntries(packs.map(([dir, name]) => [dir, JSON.stringify({ Name: name, UniqueID: 'u.' + name, ContentPackFor: cp })]));
   mods.ContentPatcher = JSON.stringify({ Name: 'Content Patcher', ...cp });
-  const targets = Object.fromEntries(packs.map(([dir, , t]) => [dir, t]));
+  const targets = Object.fromEntries(packs.map(([dir, , t]) => [dir, byAction(t)]));
   run('db = {}');
   run('analyze')({ issues: [], log: '', mods, targets });
   return JSON.parse(run(`JSON.stringify(clueRows().map(([i]) => [errors[i], !quietClue(i),
@@ -50,7 +56,7 @@ test('a switched-off pack, and two copies of one mod, change nothing', () => {
   const load = ['Load Maps/Farm'];
   assert.deepEqual(clues([['A', 'Alpha', load], ['.burrow-off-B', 'Beta', load]]), []);
   const twice = { Name: 'Alpha', UniqueID: 'u.alpha', ContentPackFor: cp };
-  run('analyze')({ issues: [], log: '', mods: { A: JSON.stringify(twice), A2: JSON.stringify(twice), ContentPatcher: JSON.stringify(cp) }, targets: { A: load, A2: load } });
+  run('analyze')({ issues: [], log: '', mods: { A: JSON.stringify(twice), A2: JSON.stringify(twice), ContentPatcher: JSON.stringify(cp) }, targets: { A: byAction(load), A2: byAction(load) } });
   assert.equal(run('errors.filter((e) => e.includes("替换了")).length'), 0);
 });
 
