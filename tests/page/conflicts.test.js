@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { scriptInNode } = require('./fixture.js');
+const { scriptInNode, makeGame, open, closeBrowser, until, harness } = require('./fixture.js');
 
 const run = scriptInNode();
 const cp = { UniqueID: 'Pathoschild.ContentPatcher' };
@@ -66,4 +66,28 @@ test('edits of one image or map by several packs: information, not counted', () 
   assert.deepEqual(rows, [['多个模组修改了 LooseSprites/Cursors：通常可以共存', false, []], ['多个模组修改了 Maps/Town：通常可以共存', false, []]]);
   assert.equal(run('clueCount()'), 0);
   assert.equal(run('clueFacts[clueRows()[0][0]].after'), 'Alpha\nBeta');
+});
+
+// On the page, from packs on disk: one row naming both packs, each name
+// opening its own mod.
+test('the conflict row on the page: each name opens its mod', async (t) => {
+  t.after(() => closeBrowser());
+  const pack = (name) => ({ Name: name, UniqueID: 'u.' + name, Version: '1.0.0', ContentPackFor: cp });
+  const load = { Format: '2.0.0', Changes: [{ Action: 'Load', Target: 'Portraits/Abigail', FromFile: 'assets/a.png' }] };
+  const modsDir = makeGame({
+    'Mods/ContentPatcher/manifest.json': { Name: 'Content Patcher', Version: '2.0.0', ...cp },
+    'Mods/[CP] Alpha/manifest.json': pack('Alpha'),
+    'Mods/[CP] Alpha/content.json': load,
+    'Mods/[CP] Beta/manifest.json': pack('Beta'),
+    'Mods/[CP] Beta/content.json': load,
+  }).mods;
+  const o = await open({ state: { path: modsDir }, width: 1280, height: 900, env: { HOME: harness.tempDir() } });
+  t.after(() => o.close());
+  const { page } = o;
+  await page.getByRole('button', { name: '排查线索 1' }).click();
+  const row = page.locator('#list article');
+  assert.deepEqual(await row.locator('aside').allTextContents(), ['冲突：Alpha 和 Beta 都替换了 Portraits/Abigail，只有一个会生效']);
+  await row.getByRole('button', { name: 'Beta' }).click();
+  await until('the panel', async () => (await page.locator('#peek h2').count()) === 1 && (await page.locator('#peek h2').innerText()) === 'Beta');
+  assert.match(await page.locator('#tabs button.on').innerText(), /^全部模组/);
 });
