@@ -2,8 +2,8 @@
 
 #include "encode.h"
 #include "members.h"
+#include "mods_path.h"
 #include "paths.h"
-#include "toggle.h"
 
 std::optional<ApplyRequest> decodeApply(std::string_view body) {
   ApplyRequest r;
@@ -25,13 +25,14 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
 
 std::string applySet(ChangeRun& run, const ApplyRequest& req) {
   std::vector<Move> moves;
+  SwitchPlan plan(req.path);
   // Name by name, so that a refusal can say which folder it is about.
   for (bool on : {false, true}) {
     for (const std::string& name : on ? req.on : req.off) {
-      if (std::string err = planSwitch(req.path, {name}, on, moves); !err.empty()) return err + "：" + name;
+      if (std::string err = plan.add(name, on, moves); !err.empty()) return err + "：" + name;
     }
   }
-  for (const Move& m : moves) run.move(m.from, m.to);
+  for (const Move& m : moves) run.planRename(m.from, m.to);
   nlohmann::json about{{"off", req.off}, {"on", req.on}};
   // The set's name, so that the undo can say which set it leaves.
   if (!req.name.empty()) about["name"] = req.name;

@@ -5,17 +5,18 @@
 #include <map>
 #include <utility>
 
-#include "change.h"
-#include "encode.h"
-#include "members.h"
 #include "mod_roots.h"
-#include "mods_path.h"
 #include "own_names.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "tree.h"
 
 const char kBackupIsLink[] = "备份目录 .burrow-backup 是链接，未做任何更改";
+const char kBackupNotFolder[] = "备份目录 .burrow-backup 不是文件夹，未做任何更改";
+
+namespace {
+const char kBackupUnreadable[] = "备份目录 .burrow-backup 无法读取，未做任何更改";
+}
 
 namespace {
 
@@ -56,11 +57,14 @@ std::string trashName(const std::string& base) {
 
 }  // namespace
 
-bool backupFolderUsable(const std::string& mods) {
+const char* backupFolderFault(const std::string& mods) {
   platform::Status st = platform::ownStatus(native::join({mods, kBackupFolder}));
-  if (st.err) return st.err.notExist;
-  return st.kind == platform::kFolder;
+  if (st.err) return st.err.notExist ? nullptr : kBackupUnreadable;
+  if (st.kind & platform::kLink) return kBackupIsLink;
+  return st.kind == platform::kFolder ? nullptr : kBackupNotFolder;
 }
+
+bool backupFolderUsable(const std::string& mods) { return !backupFolderFault(mods); }
 
 std::vector<Backup> backupsIn(const std::string& mods) {
   const std::string base = native::join({mods, kBackupFolder});
@@ -110,18 +114,4 @@ void tidyBackups(const std::string& mods) {
     if (isTrashName(e.name)) removeTree(path);
     if (isStampName(e.name)) removeEmptyFolders(path);
   }
-}
-
-std::string handleBackups(const Request& req) {
-  Context& ctx = req.ctx;
-  Members m = membersOf(req.bytes);
-  const std::string path = textMember(m, "path"), id = textMember(m, "id");
-  if (!scannedMods(ctx, path)) return encode(errorAnswer(kPathChanged));
-  nlohmann::json list = nlohmann::json::array();
-  const std::string key = idKey(id);
-  for (const Backup& b : backupsIn(path)) {
-    if (idKey(b.info.id) != key) continue;
-    list.push_back({{"dir", b.dir}, {"version", b.info.version}, {"time", b.time}, {"name", b.info.name}});
-  }
-  return encode(nlohmann::json{{"backups", std::move(list)}});
 }

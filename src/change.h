@@ -27,6 +27,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,34 +38,44 @@
 #include "context.h"
 #include "journal.h"
 
-extern const char kPathChanged[];  // "路径已变动，请重新扫描"
-
-// Whether path is the Mods folder the page scanned, byte for byte.
-bool scannedMods(Context& ctx, const std::string& path);
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running (an install or
 // restore says so in its own words). "" when they pass, else the text to
 // answer.
 std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind);
 
-// Checks each name of a switch batch and appends its rename; the error text
-// at the first name that fails, else "".
-std::string planSwitch(const std::string& mods, const std::vector<std::string>& dirs, bool on,
-                       std::vector<Move>& moves);
+// The renames of a switch batch, planned name by name before the first is
+// made: each name must stand for a mod folder spelled exactly as it is on
+// disk (a file system that ignores case would take "OLD" or "Old." for
+// "Old" and change its letter case), named once, with its target free.
+class SwitchPlan {
+ public:
+  explicit SwitchPlan(std::string mods);
+  // Appends the name's rename; "" or the refusal.
+  std::string add(const std::string& name, bool on, std::vector<Move>& moves);
+
+ private:
+  // Whether every part of path below the Mods folder is listed under that
+  // very name.
+  bool spelled(const std::string& path);
+  std::string mods_;
+  std::map<std::string, std::set<std::string>> listed_;
+  std::set<std::string> given_;
+};
 
 using Renamer = std::function<platform::Error(const std::string& from, const std::string& to)>;
-// platform::moveFolder, with the test-only faults of BURROW_TEST_FAIL (the
-// n-th rename of each change fails) and BURROW_TEST_PAUSE (the process
-// stops for good after the n-th rename, to be killed), honoured only when
-// BURROW_TEST is set.
+// platform::moveFolder, with the kill test's pause: BURROW_TEST_PAUSE=n stops
+// the process for good after the n-th rename of each change, to be killed;
+// honoured only when BURROW_TEST is set. Unit tests give their own renamer.
 Renamer changeRenamer();
 
 class ChangeRun {
  public:
   // Runs changeRefusal, then takes the switch lock for the run's life.
   ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Renamer rename = changeRenamer());
-  // A run never committed removes its staging folders and puts the journal
-  // back as it was.
+  // A run never committed (or left by an exception) puts back the renames
+  // it made, removes its staging folders and puts the journal back as it
+  // was.
   ~ChangeRun();
   ChangeRun(const ChangeRun&) = delete;
   ChangeRun& operator=(const ChangeRun&) = delete;
@@ -87,7 +98,7 @@ class ChangeRun {
   std::string backupFolder(std::string& error);
   // One rename of the plan, in order. A staged one moves a staging folder
   // to its place.
-  void move(const std::string& from, const std::string& to, bool staged = false);
+  void planRename(const std::string& from, const std::string& to, bool staged = false);
   const std::vector<Move>& moves() const { return change_.moves; }
   // Once committed, the backups of these mods (by ID key) beyond the newest
   // kept are pruned.
@@ -101,12 +112,12 @@ class ChangeRun {
  private:
   std::string begin();
   std::string failAfter(std::size_t made, const std::string& text);
-  void cleanUp();
 
   std::unique_lock<std::mutex> lock_;
   std::string refusal_;
   std::string journal_, before_;
   bool begun_ = false, ended_ = false;
+  std::size_t made_ = 0;  // renames made by commit so far
   Renamer rename_;
   Stamp now_;
   Change change_;
@@ -116,9 +127,10 @@ class ChangeRun {
 };
 
 // At start, before the first request: a change the journal shows running is
-// rolled back as the protocol says and marked so; an unfit journal is set
-// aside; what a finished change left to tidy is tidied.
-void recoverChanges(const std::string& journal);
+// rolled back as the protocol says and marked so; an unfit journal, or one
+// of another Mods folder than the state document names (when it names one),
+// is set aside; what a finished change left to tidy is tidied.
+void recoverChanges(const Context& ctx);
 
 // For "/last": the journal's change (an unfit journal set aside first), and
 // the roll-back's notice, given once: the journal marks it seen.

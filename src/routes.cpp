@@ -3,17 +3,19 @@
 #include <algorithm>
 
 #include "apply.h"
-#include "backups.h"
 #include "gate.h"
 #include "inspect.h"
 #include "install.h"
 #include "preview.h"
+#include "restore.h"
 #include "scan.h"
 #include "state.h"
 #include "toggle.h"
 #include "undo.h"
 
 namespace {
+
+constexpr std::string_view kInternalError = "{\"error\":\"内部错误，未做任何更改\"}\n";
 
 // Every endpoint the server has, declared by its own module.
 constexpr Endpoint kEndpoints[] = {
@@ -26,8 +28,8 @@ constexpr Endpoint kEndpoints[] = {
     kSaveEndpoint,     // state.h
     kExitEndpoint,     // state.h
     kInstallEndpoint,  // install.h
-    kRestoreEndpoint,  // install.h
-    kBackupsEndpoint,  // backups.h
+    kRestoreEndpoint,  // restore.h
+    kBackupsEndpoint,  // restore.h
     kUndoEndpoint,     // undo.h
     kLastEndpoint,     // undo.h
     kApplyEndpoint,    // apply.h
@@ -99,11 +101,14 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
       a.body = servedPage(ctx);
       return a;
     }
-    case Pass::Font: {
+    case Pass::File: {
       Answer a;
       a.headers = kGuardHeaders;
-      a.headers.push_back({"Content-Type", "font/ttf"});
-      a.fixedBody = g.font;
+      if (g.file.lasting)
+        for (auto& [name, value] : a.headers)
+          if (name == "Cache-Control") value = "max-age=31536000, immutable";
+      a.headers.push_back({"Content-Type", std::string(g.file.type)});
+      a.fixedBody = g.file.bytes;
       return a;
     }
     case Pass::Endpoint: break;
@@ -127,8 +132,18 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
     bytes = readCapped(body, kBodyCap);
     req.bytes = bytes;
   }
-  if (e->pieces) a.pieces = e->pieces(req);
-  else a.body = e->handler(req);
+  try {
+    if (e->pieces) a.pieces = e->pieces(req);
+    else a.body = e->handler(req);
+  } catch (...) {
+    // Anything a handler throws (a failed allocation too) ends that request
+    // alone; a change run it held has put everything back on the way out.
+    a.status = 500;
+    a.pieces = nullptr;
+    a.body.clear();
+    a.fixedBody = kInternalError;  // no allocation, which may be what failed
+    return a;
+  }
   a.exitAfter = e->exitAfter;
   return a;
 }

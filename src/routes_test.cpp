@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "gate.h"
+#include "mods_path.h"
 #include "platform/memory.h"
 #include "test_body.h"
 #include "test_memory.h"
@@ -103,9 +106,25 @@ TEST_P(Routes, ThePageTheFontsAndRefusals) {
   EXPECT_EQ(page.headers, html);
   EXPECT_EQ(page.body, servedPage(ctx));
 
-  Answer font = send({"GET", std::string("/") + kKey + "/lace.ttf", "127.0.0.1:5000", "", ""});
+  Answer font = send({"GET", std::string("/") + kKey + "/lace-0.ttf", "127.0.0.1:5000", "", ""});
   EXPECT_EQ(font.headers.back(), (std::pair<std::string, std::string>{"Content-Type", "font/ttf"}));
   EXPECT_FALSE(font.fixedBody.empty());
+  EXPECT_EQ(font.headers.front(), (std::pair<std::string, std::string>{"Cache-Control", "no-store"}));
+
+  // 7-Zip's files are kept by the browser, the WebAssembly compiled as it comes.
+  Headers lasting = kGuardHeaders;
+  lasting.front().second = "max-age=31536000, immutable";
+  for (auto [name, type] : {std::pair{"7zz.wasm", "application/wasm"}, std::pair{"7zz.js", "text/javascript; charset=utf-8"},
+                            std::pair{"unpack.js", "text/javascript; charset=utf-8"}}) {
+    Answer a = send({"GET", std::string("/") + kKey + "/" + name, "127.0.0.1:5000", "", ""});
+    Headers want = lasting;
+    want.push_back({"Content-Type", type});
+    EXPECT_EQ(a.headers, want) << name;
+    EXPECT_EQ(a.fixedBody, asset(name).bytes) << name;
+    EXPECT_FALSE(a.fixedBody.empty()) << name;
+  }
+  // The WebAssembly whole, as the package gives it.
+  EXPECT_EQ(asset("7zz.wasm").bytes.substr(0, 4), std::string_view("\0asm", 4));
 
   const Headers plain = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
   Headers guarded = kGuardHeaders;
@@ -123,6 +142,32 @@ TEST_P(Routes, ThePageTheFontsAndRefusals) {
     EXPECT_EQ(body.pos, 0u) << "a refused body is never read";
   }
   EXPECT_FALSE(memory::exists(ctx.statePath));
+}
+
+// An exception on a worker ended the whole process. Thrown at any step of a
+// change, it is answered alone, after the run put everything back, and the
+// next request is served as ever (the switch lock let go).
+TEST_P(Routes, AHandlerThatThrowsIsAnsweredAloneAndEverythingIsPutBack) {
+  const std::string mods = installGame();
+  for (const char* name : {"A", "B", "C"}) addMod(std::string("Stardew Valley/Mods/") + name);
+  storeModsPath(ctx, mods);
+  const std::string body = nlohmann::json{{"path", mods}, {"dirs", {"A", "B", "C"}}, {"on", false}}.dump();
+  const auto before = memory::paths();
+  const std::size_t start = memory::changingCalls();
+  ASSERT_EQ(send(post("/toggle"), body).whole(), "{\"ok\":true}\n");
+  const std::size_t steps = memory::changingCalls() - start;
+  for (std::size_t n = 1; n <= steps; ++n) {
+    SetUp();
+    installGame();
+    for (const char* name : {"A", "B", "C"}) addMod(std::string("Stardew Valley/Mods/") + name);
+    memory::failNth(n, memory::After::Throw);
+    Answer a = send(post("/toggle"), body);
+    EXPECT_EQ(a.status, 500) << "step " << n;
+    EXPECT_EQ(a.headers, jsonHeaders()) << "step " << n;
+    EXPECT_EQ(nlohmann::json::parse(a.whole()), (nlohmann::json{{"error", "内部错误，未做任何更改"}})) << "step " << n;
+    EXPECT_EQ(memory::paths(), before) << "step " << n;
+    EXPECT_EQ(send(post("/toggle"), body).whole(), "{\"ok\":true}\n") << "step " << n << ": the next request";
+  }
 }
 
 ON_BOTH_RULES(Routes);

@@ -6,6 +6,7 @@
 #include "encode.h"
 #include "members.h"
 #include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "walk.h"
@@ -63,14 +64,14 @@ void readCrash(const std::string& logPath, bool withText, Log& log) {
     // It may have grown since its status was taken.
     if (bytes.size() > kCrashLimit) bytes.clear();
   }
-  log.texts.push_back({"crash", std::move(bytes)});
+  log.texts.push_back({"crash", std::move(bytes), "", 0});
 }
 
 Log readLog(const std::string& path, bool withText) {
   Log log;
-  auto stamped = [&](std::string stamp, std::string text = "") {
+  auto stamped = [&](std::string stamp, std::string file = "") {
     log.stamps["stamp"] = std::move(stamp);
-    if (withText) log.texts.push_back({"log", std::move(text)});
+    if (withText) log.texts.push_back({"log", "", std::move(file), kLogLimit});
     return std::move(log);
   };
   if (!lowerAscii(path).ends_with(".txt")) return stamped(kNoLog);
@@ -78,8 +79,9 @@ Log readLog(const std::string& path, bool withText) {
   if (st.err || st.kind != 0) return stamped(kNoLog);
   if (st.size > kLogLimit) return stamped(kLogTooBig);
   readCrash(path, withText, log);
-  // A failed read still gives what was read before it.
-  return stamped(stampOf(st.mtime), withText ? std::move(platform::readFile(path, kLogLimit).bytes) : "");
+  // Read as the answer is written, a piece at a time; a failed read still
+  // gives what was read before it.
+  return stamped(stampOf(st.mtime), path);
 }
 
 struct Found {
@@ -137,7 +139,13 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   walk(mods, visit, [&](const std::string& folder, std::vector<platform::Entry>& entries) {
     keepOnlyManifests(mods, folder, entries);
   }, {kMaxFolderDepth, std::move(stop)});
-  if (found.mods.empty()) return {errorAnswer(kNoManifest)};
+  if (found.mods.empty()) {
+    // Still the game's Mods folder, emptied or new: its path goes with the
+    // refusal, so that the page can put the first mod in.
+    nlohmann::json none = errorAnswer(kNoManifest);
+    none["path"] = mods;
+    return {std::move(none)};
+  }
   Log l = readLog(log, withLogText);
   Scanned out{std::move(l.stamps), std::move(l.texts)};
   out.answer["path"] = mods;
@@ -148,7 +156,8 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
 
 nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   Scanned s = scanParts(ctx, std::move(mods), std::move(log), true);
-  for (auto& [name, text] : s.texts) s.answer[name] = std::move(text);
+  for (Text& t : s.texts)
+    s.answer[t.name] = t.file.empty() ? std::move(t.bytes) : std::move(platform::readFile(t.file, t.limit).bytes);
   return std::move(s.answer);
 }
 
@@ -202,7 +211,7 @@ std::shared_ptr<const Pieces> scanAnswer(const Request& req) {
   const Choice chosen = chooseMods(a.path);
   if (chosen.error) return whole(errorAnswer(chosen.error));
   Scanned s = scanParts(req.ctx, chosen.mods, a.log, a.logText, [&req] { return req.clientGone(); });
-  if (!s.answer.contains("error")) storeModsPath(req.ctx, chosen.mods);
+  if (!s.answer.contains("error") || s.answer.contains("path")) storeModsPath(req.ctx, chosen.mods);
   return encodePieces(s.answer, std::move(s.texts));
 }
 

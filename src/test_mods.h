@@ -11,6 +11,7 @@
 
 #include "change.h"
 #include "install.h"
+#include "manifest.h"
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/memory.h"
@@ -74,6 +75,29 @@ class ModsOnMemory : public testmemory::OnMemory {
               return std::string();
             }};
   }
+
+  // One root of an archive at prefix, its files written as an archive's
+  // are: into the stage, or over the installed copy when asked.
+  nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
+                             const std::map<std::string, std::string>& files) {
+    ChangeRun run(ctx, mods, ChangeKind::Install);
+    if (!run.refusal().empty()) return {{"error", run.refusal()}};
+    std::vector<std::string> names;
+    for (const auto& [rel, text] : files) names.push_back(rel);
+    PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
+    Source source{[files](const std::string& folder, const Respell& over) {
+      for (const auto& [rel, text] : files) {
+        const std::string p = native::join({folder, native::clean(over ? over(rel) : rel)});
+        platform::Error e = platform::makeFolders(native::parent(p));
+        if (!e) e = platform::removeFile(p);
+        if (!e) e = platform::writeFile(p, text, false);
+        if (e) return e.message;
+      }
+      return std::string();
+    }};
+    return installPlan(run, plan, {source}, nullptr, false);
+  }
+
   nlohmann::json install(std::vector<Incoming> mods_in, ChangeKind kind = ChangeKind::Install,
                          Renamer rename = platform::moveFolder) {
     ChangeRun run(ctx, mods, kind, std::move(rename));
@@ -99,35 +123,36 @@ class ModsOnMemory : public testmemory::OnMemory {
   }
 
   // The act run whole once from what arrange makes, then once for every
-  // call it makes that changes the tree: that call and every later one
-  // failing, as if the process had ended there, then the next start's
-  // roll-back. Each time the tree must be exactly as before the act or as
-  // after it, with no file of before gone.
-  Steps everyStep(const std::function<void()>& arrange, const std::function<void()>& act) {
+  // call it makes that changes the tree: that call failing, and with
+  // After::Stop every later one too, as if the process had ended there;
+  // then the next start's roll-back. Each time the tree must be exactly as
+  // before the act or as after it, with no file of before gone.
+  Steps everyStep(const std::function<void()>& arrange, const std::function<void()>& act,
+                  memory::After after = memory::After::Stop) {
     arrange();
     const auto before = tree();
     const std::size_t start = memory::changingCalls();
     act();
     const std::size_t steps = memory::changingCalls() - start;
-    const auto after = tree();
+    const auto changed = tree();
     Steps s;
     for (std::size_t n = 1; n <= steps; ++n) {
       SetUp();
       arrange();
-      memory::failNth(n, memory::After::Stop);
+      memory::failNth(n, after);
       act();
       memory::clearFailures();
-      recoverChanges(journal());
+      recoverChanges(ctx);
       const auto now = tree();
-      const std::string what = "stopped at step " + std::to_string(n) + " of " + std::to_string(steps);
+      const std::string what = "failed at step " + std::to_string(n) + " of " + std::to_string(steps);
       ++s.trials;
       std::set<std::string> present;
       for (const auto& [p, v] : now) present.insert(v);
       for (const auto& [p, v] : before)
         if (v != "/" && !present.count(v)) s.lost.push_back(what + ": " + p);
       if (now == before) ++s.before;
-      else if (now == after) ++s.after;
-      else s.neither.push_back(what + differences(now, before, after));
+      else if (now == changed) ++s.after;
+      else s.neither.push_back(what + differences(now, before, changed));
     }
     return s;
   }

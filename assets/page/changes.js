@@ -84,7 +84,8 @@ function refusedText(m, set, on, why) {
   return '无法' + (on ? '启用' : '停用') + ' ' + titleOf(m) + (set.length > 1 ? ' 等 ' + set.length + ' 项' : '') + '：' + why;
 }
 
-async function flip(i) {
+// named: the notice names the mod switched, as a clue's fix does.
+async function flip(i, named = false) {
   if (busy) return;
   const m = mods[i];
   if (!m) return;
@@ -92,7 +93,7 @@ async function flip(i) {
   const set = linkedSet(m, mods);
   const refusal = switchRefusal(set, on, mods);
   if (refusal) {
-    notice(refusedText(m, set, on, refusal), { error: true });
+    notice(refusedText(m, set, on, refusal), { error: true, cause: 'change', kind: 'refusal' });
     return;
   }
   const twins = on ? switchedOnTwins(set, mods) : [];
@@ -101,9 +102,26 @@ async function flip(i) {
   const dirs = set.map((x) => x.dir);
   await runChange(() => (twins.length ? api('apply', { path: db.path, off: twins.map((x) => x.dir), on: dirs })
     : api('toggle', { path: db.path, dirs, on })), {
-    refused: (why) => notice(refusedText(m, set, on, why), { error: true }),
+    refused: (why) => notice(refusedText(m, set, on, why), { error: true, cause: 'change', kind: 'refusal' }),
     went: () => { chosen = m.key; },
-    said: () => (twins.length ? '已停用 ' + twins.length + ' 项，启用 ' + set.length + ' 项' : '已' + switchWhat(set, on)),
+    said: () => (twins.length ? '已停用 ' + twins.length + ' 项，启用 ' + set.length + ' 项'
+      : named && set.length > 1 ? '已' + (on ? '启用 ' : '停用 ') + titleOf(m) + ' 等 ' + set.length + ' 项' : '已' + switchWhat(set, on)),
+  });
+}
+
+// A clue's "关闭": the mod and what switches with it, as its switch does,
+// or, for one copy of a mod installed twice, that copy alone (the other copy
+// holds the same ID, so what needs it stays). The notice names the mod.
+async function switchOffClue(m, alone) {
+  if (!alone) {
+    await flip(mods.indexOf(m), true);
+    return;
+  }
+  if (busy) return;
+  await runChange(() => api('toggle', { path: db.path, dirs: [m.dir], on: false }), {
+    refused: (why) => notice(refusedText(m, [m], false, why), { error: true, cause: 'change', kind: 'refusal' }),
+    went: () => { chosen = m.key; },
+    said: () => '已停用 ' + m.dir,
   });
 }
 
@@ -113,7 +131,7 @@ async function flip(i) {
 // draws the ZIP tab's lines anew too, then the notice said(d) words, with
 // the undo as its action while there is one. Answers the server's answer
 // of a change that went through.
-async function runChange(call, { said, went = () => {}, refused = (why) => notice(why, { error: true, kind: 'refusal' }), failure = '操作失败', action = undoAction }) {
+async function runChange(call, { said, went = () => {}, refused = (why) => notice(why, { error: true, cause: 'change', kind: 'refusal' }), failure = '操作失败', action = undoAction }) {
   if (busy) return undefined;
   busy = true;
   try {
@@ -123,6 +141,8 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
       return undefined;
     }
     went(d);
+    // Its notice stands for them: the errors before it are out of date.
+    dismissStale();
     await afterChange();
     notice(said(d), el('undo').disabled ? { kind: 'change' } : { action, kind: 'change' });
     // The change was made from a row, a notice or the undo button: the
@@ -134,10 +154,9 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
   }
 }
 
-// The rescan after a change; the checked archives' dry runs are asked
-// again first, since what they would do has changed with the folder.
+// The rescan after a change, which asks the checked archives' dry runs
+// again: what they would do has changed with the folder.
 async function afterChange() {
-  await recheck();
   await scan();
 }
 
@@ -154,7 +173,7 @@ function swapQuestion(twins) {
 
 // How an install or a restore changed one mod, as a verb.
 function changeVerb(c, restored) {
-  if (c.overlay) return '放入 ' + c.overlay + ' 个文件到';
+  if (c.overlay) return '覆盖 ' + c.overlay + ' 个文件到';
   if (restored) return '恢复';
   const c2 = c.from == null ? NaN : compareVersions(c.to, c.from);
   return c.from == null ? '安装' : c2 > 0 ? '更新' : c2 < 0 ? '降级' : '重新安装';
@@ -165,13 +184,14 @@ function changeVerb(c, restored) {
 function changeText(changes, restored, all = mods) {
   return (Array.isArray(changes) ? changes : []).map((c) => {
     const name = c.name || c.id;
-    const versions = c.from == null || c.from === c.to ? c.to : c.from + ' → ' + c.to;
+    // Files laid over a mod leave its version as it was: the count says it.
+    const versions = c.overlay ? '' : ' ' + (c.from == null || c.from === c.to ? c.to : c.from + ' → ' + c.to);
     const kept = Array.isArray(c.kept) && c.kept.length ? '，保留 ' + c.kept.join('、') : '';
     const spare = Array.isArray(c.spare) && c.spare.length ? '；已关闭的副本 ' + c.spare.join('、') + ' 保持原样' : '';
     const key = String(c.id || '').toLowerCase();
     const records = all.filter((m) => m.key === key);
     const off = records.length && records.every((m) => m.off) ? '（仍为关闭状态）' : '';
-    return '已' + changeVerb(c, restored) + ' ' + name + ' ' + versions + kept + spare + off;
+    return '已' + changeVerb(c, restored) + ' ' + name + versions + kept + spare + off;
   }).join('\n');
 }
 

@@ -21,15 +21,19 @@ const nexusLink = (n) => (n ? link('https://www.nexusmods.com/stardewvalley/mods
 // above them.
 const tabTable = [
   { index: TAB_MODS, label: () => '全部模组 ' + mods.length, rows: () => mods,
-    get empty() { return noGame ? '没有找到星露谷的 Mods 文件夹：请在上方填写路径，或点「自动寻找」' : '等待扫描。'; }, draw: drawMods },
+    get empty() {
+      return noGame ? '没有找到星露谷的 Mods 文件夹：请在上方填写路径，或点「自动寻找」'
+        : emptyMods ? 'Mods 文件夹是空的：拖入模组压缩包或文件夹即可安装' : '等待扫描。';
+    }, draw: drawMods },
   { index: TAB_UPDATES, label: () => '更新提示 ' + hintRows(updates, mods).filter((h) => !h.done).length, rows: () => hintRows(updates, mods),
     empty: '没有识别到更新提示。请先用 SMAPI 启动游戏，再重新扫描。', draw: plainRows(hintRow, (h) => [hintText(h), h.address]) },
   { index: TAB_CLUES, label: () => '排查线索 ' + clueCount(), rows: clueRows,
     empty: '没有识别到异常线索，仍可能存在冲突。', draw: clueTab },
-  { index: TAB_ZIP, label: () => '安装 ZIP', rows: () => packs,
-    empty: '支持多个 ZIP，每个小于 1 GB。', draw: drawZip,
-    head: '<p id="drop">拖入或选择模组压缩包：先核对版本，再一键安装、更新或撤销。<br><input type="file" multiple accept=".zip">' +
-      '<br><small>安装或更新只在按下每行旁的按钮后进行；拖到页面任何地方都可以。</small></p>' },
+  { index: TAB_ZIP, label: () => '安装模组', rows: () => packs,
+    empty: '支持多个压缩包：ZIP 每个小于 1 GB，RAR、7z 解压后不超过 2 GiB。', draw: drawZip,
+    head: '<p id="drop">拖入或选择模组压缩包（ZIP、RAR、7z）或解压后的文件夹<br><input type="file" id="pickFiles" multiple accept=".zip,.rar,.7z" aria-label="选择压缩包">' +
+      '<button type="button" onclick="this.nextElementSibling.click()">选择文件夹</button><input type="file" id="pickFolder" webkitdirectory hidden>' +
+      '<br><small>先核对版本，再一键安装、更新或撤销；安装或更新只在按下每行旁的按钮后进行；拖到页面任何地方都可以。</small></p>' },
 ];
 
 function folded() {
@@ -270,20 +274,31 @@ function updatingPack(m) {
 }
 
 // A clue tab row (a list of clue indices): one clue, which opens to the log
-// lines after it when it has some, or the clues of one source, drawn as the
-// first one's text and their number, opening to each of them.
+// lines after it when it has some, or the clues of one mod or one source,
+// drawn as the first one's text and their number, opening to each of them.
+// A clue that tells what another one does is drawn inside that one.
 function clueRow(row) {
-  if (row.length === 1) return '<article' + (quietClue(row[0]) ? ' class="quiet"' : '') + '>' + clueItem(row[0]) + '</article>';
-  return '<article><details><summary><aside>' + esc(errors[row[0]]) + '</aside><small>×' + row.length + '</small></summary>' +
-    row.map((i) => '<div>' + clueItem(i) + '</div>').join('') + '</details></article>';
+  const shown = row.filter((i) => !clueWithin(i));
+  if (shown.length === 1) return '<article' + (quietClue(shown[0]) ? ' class="quiet"' : '') + '>' + clueItem(shown[0]) + '</article>';
+  return '<article><details><summary><aside>' + esc(clueText(shown[0])) + '</aside><small>×' + shown.length + '</small></summary>' +
+    shown.map((i) => '<div>' + clueItem(i) + '</div>').join('') + '</details></article>';
 }
 
 function clueItem(i) {
-  const after = clueFacts[i] ? clueFacts[i].after : '';
-  const enable = clueFacts[i] && clueFacts[i].enable;
-  const act = enable ? '<button type="button" data-enable="' + esc(enable) + '">启用</button>' : '';
-  if (!after) return '<aside>' + esc(errors[i]) + '</aside>' + act;
-  return '<details><summary><aside>' + esc(errors[i]) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
+  const after = clueLines(i);
+  const act = clueActs(i).map(actHtml).join('');
+  if (!after) return '<aside>' + esc(clueText(i)) + '</aside>' + act;
+  return '<details><summary><aside>' + esc(clueText(i)) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
+}
+
+// A clue's fix: a link to a page, or a button the list's listener takes.
+function actHtml(a) {
+  if (a.kind === 'link') return link(a.url, a.label);
+  const data = a.kind === 'enable' ? 'data-enable="' + esc(a.dir) + '"'
+    : a.kind === 'off' ? 'data-off="' + esc(a.dir) + '"' + (a.alone ? ' data-alone' : '')
+    : a.kind === 'find' ? 'data-find="' + esc(a.id) + '"' : 'data-goto="' + esc(a.key) + '"';
+  const label = a.kind === 'enable' ? '启用' : a.label;
+  return '<button type="button" ' + data + '>' + esc(label) + '</button>';
 }
 
 // The mark of a mod row that SMAPI's diagnostics name, its texts on hover.
@@ -295,7 +310,7 @@ function markOf(m) {
 // The clue tab: a row passes the search when one of its clues does.
 function clueTab(rows, drawing, needle) {
   rows.forEach((row, i) => {
-    if (!needle || row.some((j) => rowMatches(errors[j], needle))) add(drawing, clueRow(row), tab + '\n' + i);
+    if (!needle || row.some((j) => rowMatches(errors[j], needle) || rowMatches(clueText(j), needle))) add(drawing, clueRow(row), tab + '\n' + i);
   });
 }
 
@@ -312,7 +327,7 @@ function drawMods(rows, drawing, needle, places) {
   let lastGroup;
   rows.forEach((m, i) => {
     const p = places.get(m);
-    if (mode && (m.off ? 'off' : 'on') !== mode) return;
+    if (mode && (mode === 'skipped' ? !notLoadedWhy(m) : (m.off ? 'off' : 'on') !== mode)) return;
     if (selected && p.fold !== selected) return;
     if (needle && !searchText(m, titleOf(m), p.group).includes(needle)) return;
     const k = p.fold;
@@ -344,11 +359,14 @@ function foldButton(k, isFolded, s) {
     esc(k) + '</span><small>已启用 ' + s.active + ' / ' + s.total + '</small></button>';
 }
 
-// Clicks on rows and switches are taken by one listener on the list.
+// Clicks on rows and switches are taken by one listener on the list. A
+// switched-on mod SMAPI does not load says so beside its switch.
 function modRow(m, i, title) {
   const shownTitle = esc(title);
+  const why = notLoadedWhy(m);
   return '<article data-i="' + i + '" class="' + (m.off ? 'dim' : '') + '"><div><b>' + shownTitle +
-    '</b>' + markOf(m) + '<small>' + esc(m.Name) + '　·　' + esc(m.Version) + '</small></div><button role="switch" tabindex="-1" aria-label="' + shownTitle +
+    '</b>' + markOf(m) + '<small>' + esc(m.Name) + '　·　' + esc(m.Version) + '</small></div>' +
+    (why ? '<span class="unloaded" title="' + esc(why) + '">未加载</span>' : '') + '<button role="switch" tabindex="-1" aria-label="' + shownTitle +
     '" aria-checked="' + (m.off ? 'false' : 'true') + '" class="sw' + (m.off ? '' : ' yes') + '">' +
     (m.off ? '已关闭' : '已启用') + '<i></i></button></article>';
 }

@@ -11,12 +11,13 @@ const NOTICES_SHOWN = 3;
 // A result or an error shown where the user is looking and announced to
 // screen readers; the status line keeps its own text beside it. options:
 // error (true for the warning look, role "alert", no fading) and action
-// ({ label, run }: a button that runs it and dismisses the notice) and kind
-// (a new notice of a kind replaces the one of that kind still standing: a
-// change's result replaces the last change's, whose undo is gone with it).
-// The same text shown again replaces the one still standing. Answers the
-// element.
-function notice(text, { error = false, action, kind = '' } = {}) {
+// ({ label, run }: a button that runs it and dismisses the notice), kind (a
+// new notice of a kind replaces the one of that kind still standing: a
+// change's result replaces the last change's, whose undo is gone with it)
+// and cause ('scan' or 'change': an error that the next scan or change that
+// goes through takes away, dismissStale). The same text shown again replaces
+// the one still standing. Answers the element.
+function notice(text, { error = false, action, cause, kind = '' } = {}) {
   const box = el('notices');
   for (const old of Array.from(box.querySelectorAll('.notice'))) {
     if (old.firstChild.textContent === text || (kind && old.kind === kind)) dismiss(old, true);
@@ -36,6 +37,7 @@ function notice(text, { error = false, action, kind = '' } = {}) {
     buttons[0].setAttribute('data-act', 'run');
     n.action = action.run;
   }
+  if (error && cause) n.cause = cause;
   n.until = performance.now() + (action ? Math.max(noticeMs, actionMs) : noticeMs);
   if (!error) fadeLater(n);
   foldNotices();
@@ -129,6 +131,14 @@ function wireNotices() {
   document.addEventListener('focusin', (e) => {
     if (e.target.matches && e.target.matches(':focus-visible')) keepClear();
   });
+}
+
+// The errors of a failed scan or a refused change, gone once a scan or a
+// change has gone through: their cause has gone. Answers how many went.
+function dismissStale() {
+  const stale = Array.from(el('notices').querySelectorAll('.notice.warn')).filter((n) => n.cause);
+  for (const n of stale) dismiss(n, true);
+  return stale.length;
 }
 
 function dismiss(n, now = false) {

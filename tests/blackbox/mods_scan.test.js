@@ -5,6 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
+const z = require('./zipfile');
 const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
 
 const NOT_INSTALLED = '请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。';
@@ -63,7 +64,7 @@ test('nothing below a folder that holds a manifest is listed', async (t) => {
   assert.deepStrictEqual(r.issues, [], 'nothing below it is even looked at');
 });
 
-test('the path: cleaned, remembered only after a successful scan', async (t) => {
+test('the path: cleaned, remembered only after a successful scan or of an empty Mods folder', async (t) => {
   const g = makeGame({ 'A/manifest.json': '{}' });
   const empty = makeGame({ 'A/readme.txt': 'no manifest' });
   fs.symlinkSync(g.mods, path.join(empty.mods, 'L'));
@@ -74,14 +75,29 @@ test('the path: cleaned, remembered only after a successful scan', async (t) => 
   const r = await h.post(srv, '/scan', { PATH: messy, Log: 7 });
   assert.strictEqual(r.path, g.arg);
 
-  // No manifest at all answers the error even though the link gave an issue.
-  assert.deepStrictEqual(await h.post(srv, '/scan', { path: empty.arg }), { error: NO_MANIFEST });
+  // No manifest at all answers the error even though the link gave an issue,
+  // with the folder's path: it is the game's, and takes the first install.
+  assert.deepStrictEqual(await h.post(srv, '/scan', { path: empty.arg }), { error: NO_MANIFEST, path: empty.arg });
   assert.deepStrictEqual(await h.post(srv, '/scan', { path: joined(g.arg, 'A') }), { error: NO_SMAPI });
   assert.deepStrictEqual(await h.post(srv, '/scan', { path: joined(g.arg, 'gone') }), { error: '这个文件夹不存在' });
   // The game folder stands for its Mods folder.
   assert.strictEqual((await h.post(srv, '/scan', { path: g.arg.replace(/[\\/]Mods$/, '') })).path, g.arg);
   // No path searches afresh, here in vain, rather than answering the last good scan.
   assert.deepStrictEqual(await h.post(srv, '/scan', 'not json'), { error: NOT_INSTALLED });
+});
+
+test('an empty Mods folder: the scan refuses it, the first mod goes in, dry run and all', async (t) => {
+  const g = makeGame();
+  const srv = await startServer(t);
+  assert.deepStrictEqual(await h.post(srv, '/scan', { path: g.arg }), { error: NO_MANIFEST, path: g.arg });
+  const mod = z.zipArchive([{ name: 'First/manifest.json', data: JSON.stringify({ Name: 'First', UniqueID: 't.first', Version: '1.0' }) }]);
+  const install = async (dry) => JSON.parse((await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
+    ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]])).body.toString('utf8'));
+  const change = { kind: 'new', dir: 'First', id: 't.first', name: 'First', from: null, to: '1.0', kept: [] };
+  assert.deepStrictEqual(await install(true), { ok: true, dry: true, changes: [change], left: [], ignored: [], loose: 0 });
+  assert.deepStrictEqual(fs.readdirSync(g.mods), []);
+  assert.deepStrictEqual(await install(false), { ok: true, changes: [change], left: [], ignored: [], loose: 0 });
+  assert.deepStrictEqual(Object.keys((await h.post(srv, '/scan', { path: g.arg })).mods), ['First']);
 });
 
 test('the log: name, size limit, stamp, default place', async (t) => {
@@ -134,7 +150,8 @@ test('the log left out of the scan and asked for apart gives the answer of one s
   const srv = await startServer(t);
   const body = { path: g.arg, log: h.toProgramPath(path.join(dir, 'SMAPI-latest.txt')) };
   const res = await h.sendPost(srv, '/scan', JSON.stringify(body));
-  assert.strictEqual(Number(res.headers['content-length']), res.body.length);
+  // The log goes out as it is read: its length is known only at the end.
+  assert.strictEqual(res.headers['transfer-encoding'], 'chunked');
   const whole = JSON.parse(res.body);
   assert.strictEqual(whole.log, text + '\ufffd\n');
   assert.strictEqual(whole.crash, 'crash <text>');
@@ -144,6 +161,42 @@ test('the log left out of the scan and asked for apart gives the answer of one s
   const log = await h.post(srv, '/log', body);
   assert.deepStrictEqual(Object.keys(log).sort(), ['crash', 'crashstamp', 'log', 'stamp']);
   assert.deepStrictEqual({ ...bare, ...log }, whole);
+});
+
+// The largest log read, 64 MiB, its characters falling at every offset
+// against the pieces it is read in: "/scan" and "/log" give it back byte for
+// byte, and the program never holds it whole (its peak grows by well under
+// the log's size).
+test('a 64 MiB log goes out as it is read: byte for byte in /scan and /log, never held whole', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{"Name":"A"}' });
+  const dir = h.tempDir('burrow-biglog-');
+  const file = path.join(dir, 'SMAPI-latest.txt');
+  const size = 64 * 1024 * 1024;
+  const line = (i) => `[12:00:${i % 60} INFO  <Mod${i}>] "quoted" & \\ back\t\u2028 柳溪 🌳 ${'x'.repeat(i % 7)}\r\n`;
+  const parts = [];
+  let n = 0;
+  for (let i = 0; n < size - 200; i++) {
+    const b = Buffer.from(line(i));
+    parts.push(b);
+    n += b.length;
+  }
+  parts.push(Buffer.alloc(size - n, 'z'));
+  const bytes = Buffer.concat(parts);
+  assert.strictEqual(bytes.length, size);
+  fs.writeFileSync(file, bytes);
+  const srv = await startServer(t);
+  const body = JSON.stringify({ path: g.arg, log: h.toProgramPath(file) });
+  await h.post(srv, '/scan', { path: g.arg, log: h.toProgramPath(path.join(dir, 'none.txt')) });
+  const status = () => { try { return fs.readFileSync(`/proc/${srv.pid}/status`, 'latin1'); } catch { return ''; } };
+  const peak = () => Number((/^VmHWM:\s+(\d+) kB$/m.exec(status()) || [])[1]);
+  const before = peak();
+  for (const endpoint of ['/scan', '/log']) {
+    const res = await h.sendPost(srv, endpoint, body, { timeout: 120000 });
+    assert.strictEqual(res.headers['transfer-encoding'], 'chunked', endpoint);
+    const log = JSON.parse(res.body).log;
+    assert.ok(Buffer.from(log, 'utf8').equals(bytes), `${endpoint}: the log byte for byte`);
+  }
+  if (before) assert.ok(peak() - before < 24 * 1024, `peak grew by ${peak() - before} KiB for a log of ${size >> 10} KiB`);
 });
 
 test('the crash file beside a read log: its text and time, only when it is a regular file', async (t) => {
