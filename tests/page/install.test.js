@@ -486,11 +486,11 @@ test('install: the first mod into an empty Mods folder, and its undo back to the
   assert.equal(await page.locator('#list article b').innerText(), 'Lantern Path');
 
   // Undone, the folder is empty again and the list says so once more.
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   await page.locator('#undo').click();
   await until('the empty list again', async () => (await page.locator('#list').innerText()) === emptyLine);
   assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), []);
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', () => page.locator('#undo').isDisabled());
   assert.deepEqual(dialogs, ['撤销上次更改？\n安装 Lantern Path']);
 });
 
