@@ -27,7 +27,7 @@ TEST_P(Apply, TheSetsNameIsKeptForTheUndo) {
     ChangeRun run(ctx, mods, ChangeKind::Apply);
     ApplyRequest req{mods, {"A"}, {}};
     req.name = "日常全开";
-    ASSERT_EQ(applySet(run, req), "");
+    ASSERT_EQ(applySet(run, req).text(), "");
   }
   const LastChange last = readLast(ctx);
   ASSERT_TRUE(last.change.has_value());
