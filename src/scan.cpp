@@ -160,6 +160,7 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
               kScanThreads, kEntriesPerThread);
   for (Found& part : kept) {
     for (auto& [key, text] : part.mods.items()) found.mods[key] = std::move(text);
+    for (auto& [key, targets] : part.targets.items()) found.targets[key] = std::move(targets);
     for (auto& issue : part.issues) found.issues.push_back(std::move(issue));
   }
   if (found.mods.empty()) {
