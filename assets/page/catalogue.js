@@ -276,7 +276,8 @@ const wordMargin = 2;
 // to, by the longest prefix of the asset name (lower case, "/" between
 // parts), worked out on real packs' targets. A prefix given null counts for
 // nothing: packs of every kind touch it (strings, recipes, the cursor sheet,
-// other mods' assets, trigger actions). Portraits and sprites stand for
+// other mods' assets, trigger actions, shops: a shop sells furniture, hats
+// or weapons as readily as items). Portraits and sprites stand for
 // looks, dialogue, schedules, events and an NPC's data for its life in the
 // valley, and a pack takes whichever it has more of: a new NPC brings both,
 // a portrait set only the first. The seasonal sheets under Maps/ are the
@@ -301,11 +302,11 @@ const targetPrefixes = {
     'maps/winter_', 'tilesheets/bushes', 'loosesprites/lighting', 'tilesheets/rain', 'tilesheets/snow', 'loosesprites/clouds'],
   '矿洞与战斗': ['data/weapons', 'data/monsters', 'maps/mines', 'characters/monsters/', 'tilesheets/weapons',
     'data/monsterslayerquests', 'tilesheets/projectiles', 'data/trinkets', 'tilesheets/mines'],
-  '背包与物品': ['data/objects', 'data/shops', 'maps/springobjects', 'tilesheets/tools', 'data/tools', 'data/cookingrecipes',
+  '背包与物品': ['data/objects', 'maps/springobjects', 'tilesheets/tools', 'data/tools', 'data/cookingrecipes',
     'data/objectinformation', 'tilesheets/emotes', 'data/rings', 'data/bundles', 'tilesheets/objects_2'],
   '界面与查询': ['loosesprites/font', 'fonts/', 'maps/menutiles', 'loosesprites/controllermaps',
     'loosesprites/daybg', 'loosesprites/nightbg', 'loosesprites/chatbox', 'loosesprites/emojis', 'loosesprites/letterbg'],
-  '': ['strings/', 'data/craftingrecipes', 'loosesprites/cursors', 'loosesprites/cursors2', 'mods/', 'data/triggeractions',
+  '': ['strings/', 'data/shops', 'data/craftingrecipes', 'loosesprites/cursors', 'loosesprites/cursors2', 'mods/', 'data/triggeractions',
     'data/audiochanges', 'data/powers', 'data/customnpcexclusions', 'data/achievements', 'data/objectcontexttags'],
 };
 // How much of a pack's counted targets the leading category must hold.
