@@ -17,14 +17,15 @@
 struct ApplyRequest {
   std::string path;
   std::vector<std::string> off, on;
+  std::string name;  // the set's name, kept for "/last"; may be empty
 };
 
 // Null leaves a field empty; any other JSON type than the field's own
 // refuses the body.
 std::optional<ApplyRequest> decodeApply(std::string_view body);
 
-// The set switch made by the run: "" or the error text.
-std::string applySet(ChangeRun& run, const ApplyRequest& req);
+// The set switch made by the run, unless refused.
+Refusal applySet(ChangeRun& run, const ApplyRequest& req);
 
 std::string handleApply(const Request& req);
 
