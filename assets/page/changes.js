@@ -121,7 +121,8 @@ async function switchOffClue(m, alone) {
   await runChange(() => api('toggle', { path: db.path, dirs: [m.dir], on: false }), {
     refused: (why) => notice(refusedText(m, [m], false, why), { error: true, cause: 'change', kind: 'refusal' }),
     went: () => { chosen = m.key; },
-    said: () => '已停用 ' + m.dir,
+    // Both copies carry the same title: the folder tells which one went.
+    said: () => '已停用 ' + titleOf(m) + '（' + m.dir + '）',
   });
 }
 
