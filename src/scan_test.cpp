@@ -119,7 +119,7 @@ TEST_P(Scan, TheLogsTextLeftOutAndAskedForApart) {
   };
   EXPECT_EQ(logPart({{"path", mods}, {"log", log}}),
             nlohmann::json({{"log", "log text"}, {"stamp", whole["stamp"]}, {"crash", "crash text"}, {"crashstamp", whole["crashstamp"]}}));
-  EXPECT_EQ(logPart({{"path", mods}, {"log", at("logs/none.txt")}}), nlohmann::json({{"log", ""}, {"stamp", "未找到日志"}}));
+  EXPECT_EQ(logPart({{"path", mods}, {"log", at("logs/none.txt")}}), nlohmann::json({{"log", ""}, {"stamp", "未找到日志"}, {"logAt", at("logs/none.txt")}}));
   EXPECT_EQ(logPart({{"path", at("Stardew Valley")}, {"log", log}}),
             nlohmann::json({{"error", "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。"}}));
 
