@@ -39,11 +39,11 @@ Refusal applySet(ChangeRun& run, const ApplyRequest& req) {
   return run.commit(std::move(about));
 }
 
-std::string handleApply(const Request& r) {
+nlohmann::json handleApply(const Request& r) {
   std::optional<ApplyRequest> req = decodeApply(r.bytes);
-  if (!req) return encode(errorAnswer(kPathChanged));
+  if (!req) return errorAnswer(kPathChanged);
   ChangeRun run(r.ctx, req->path, ChangeKind::Apply);
-  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
-  if (Refusal no = applySet(run, *req)) return encode(errorAnswer(no.text()));
-  return encode(nlohmann::json{{"ok", true}});
+  if (run.refusal()) return errorAnswer(run.refusal().text());
+  if (Refusal no = applySet(run, *req)) return errorAnswer(no.text());
+  return nlohmann::json{{"ok", true}};
 }

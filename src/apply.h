@@ -27,6 +27,6 @@ std::optional<ApplyRequest> decodeApply(std::string_view body);
 // The set switch made by the run, unless refused.
 Refusal applySet(ChangeRun& run, const ApplyRequest& req);
 
-std::string handleApply(const Request& req);
+nlohmann::json handleApply(const Request& req);
 
 inline constexpr Endpoint kApplyEndpoint{"/apply", BodyRead::Capped, handleApply, false};

@@ -18,6 +18,6 @@ constexpr std::size_t kManifestLimit = 100;
 // opened, readable or not, and the walk ends once it is spent or stopped.
 nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget = {});
 
-std::string handleZip(const Request& req);
+nlohmann::json handleZip(const Request& req);
 
 inline constexpr Endpoint kZipEndpoint{"/zip", BodyRead::Streamed, handleZip, false};
