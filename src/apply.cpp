@@ -14,6 +14,13 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
       return decodeNames(v, r.off);
     } else if (equalFold(k, "on")) {
       return decodeNames(v, r.on);
+    } else if (equalFold(k, "leave")) {
+      return decodeSetSide(v, r.leave);
+    } else if (equalFold(k, "enter")) {
+      return decodeSetSide(v, r.enter);
+    } else if (equalFold(k, "check")) {
+      if (!v.is_boolean()) return false;
+      r.check = v.get<bool>();
     }
     return true;
   });
@@ -21,7 +28,9 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
   return r;
 }
 
-std::string applySet(ChangeRun& run, const ApplyRequest& req) {
+std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings, SettingsPlan* out) {
+  SettingsPlan none;
+  SettingsPlan& plan = out ? *out : none;
   std::vector<Move> moves;
   // Name by name, so that a refusal can say which folder it is about.
   for (bool on : {false, true}) {
@@ -30,7 +39,19 @@ std::string applySet(ChangeRun& run, const ApplyRequest& req) {
     }
   }
   for (const Move& m : moves) run.move(m.from, m.to);
-  return run.commit({{"off", req.off}, {"on", req.on}});
+  if (std::string err = planSettings(run, settings, req.leave, req.enter, req.check, plan); !err.empty()) return err;
+  if (req.check) return "";
+  nlohmann::json about = {{"off", req.off}, {"on", req.on}};
+  if (plan.saved || plan.written) about["settings"] = {{"saved", plan.saved}, {"written", plan.written}};
+  return run.commit(std::move(about));
+}
+
+static nlohmann::json planAnswer(const SettingsPlan& plan, bool dry) {
+  nlohmann::json kept = nlohmann::json::array();
+  for (const Copy& c : plan.kept) kept.push_back({{"UniqueID", c.id}, {"Name", c.name}});
+  nlohmann::json out = {{"ok", true}, {"saved", plan.saved}, {"written", plan.written}, {"kept", kept}};
+  if (dry) out["dry"] = true;
+  return out;
 }
 
 std::string handleApply(const Request& r) {
@@ -38,6 +59,16 @@ std::string handleApply(const Request& r) {
   if (!req) return encode(errorAnswer(kPathChanged));
   ChangeRun run(r.ctx, req->path, ChangeKind::Apply);
   if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
-  if (std::string err = applySet(run, *req); !err.empty()) return encode(errorAnswer(err));
-  return encode(nlohmann::json{{"ok", true}});
+  SettingsPlan plan;
+  if (!req->leave.set.empty() || !req->enter.set.empty()) {
+    // What earlier switches left in the settings folder, but what the last
+    // change's undo needs.
+    std::vector<std::string> keep;
+    if (run.last())
+      for (const Move& m : run.last()->moves) keep.insert(keep.end(), {m.from, m.to});
+    if (run.last()) keep.insert(keep.end(), run.last()->stage.begin(), run.last()->stage.end());
+    tidyStores(settingsFolder(r.ctx), keep);
+  }
+  if (std::string err = applySet(run, *req, settingsFolder(r.ctx), &plan); !err.empty()) return encode(errorAnswer(err));
+  return encode(planAnswer(plan, req->check));
 }

@@ -13,18 +13,27 @@
 #include "change.h"
 #include "context.h"
 #include "endpoint.h"
+#include "set_settings.h"
 
 struct ApplyRequest {
   std::string path;
   std::vector<std::string> off, on;
+  // The set left, whose settings are saved first, and the set entered,
+  // whose copies are written (set_settings.h); check: a dry run.
+  SetSide leave, enter;
+  bool check = false;
 };
 
 // Null leaves a field empty; any other JSON type than the field's own
 // refuses the body.
 std::optional<ApplyRequest> decodeApply(std::string_view body);
 
-// The set switch made by the run: "" or the error text.
-std::string applySet(ChangeRun& run, const ApplyRequest& req);
+// The set switch made by the run, settings and all: "" or the error text;
+// a dry run answers what the switch would do in plan and changes nothing.
+// settings: the settings folder (settings_store.h), needed when a side
+// names a set.
+std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings = {},
+                     SettingsPlan* plan = nullptr);
 
 std::string handleApply(const Request& req);
 

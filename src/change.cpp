@@ -134,6 +134,9 @@ void tidyAfter(const Change& c) {
     if (m.staged) platform::removeFile(native::join({m.to, markerName(c.id)}));
     if (!native::relative(backups, m.from).empty()) removeEmptyUpTo(native::parent(m.from), backups);
   }
+  // A stage files were moved out of, left with its marker alone.
+  for (const std::string& s : c.stage)
+    if (exists(s)) removeMarked(s, markerName(c.id));
   for (auto f = c.made.rbegin(); f != c.made.rend(); ++f) removeEmptyFolders(*f);
   tidyBackups(c.mods);
 }
@@ -213,11 +216,26 @@ std::string ChangeRun::begin() {
 }
 
 std::vector<std::string> ChangeRun::stages(std::size_t n, std::string& error) {
+  return stagesIn(change_.mods, n, error);
+}
+
+std::string ChangeRun::stageIn(const std::string& folder, std::string& error) {
+  // The folder stands before the journal names a stage in it, so that the
+  // journal's check finds the stage inside a real folder.
+  if (platform::Error e = platform::makeFolders(folder)) {
+    error = "无法写入临时目录：" + e.message;
+    return "";
+  }
+  std::vector<std::string> one = stagesIn(folder, 1, error);
+  return one.empty() ? "" : one.front();
+}
+
+std::vector<std::string> ChangeRun::stagesIn(const std::string& folder, std::size_t n, std::string& error) {
   const std::size_t first = change_.stage.size();
   std::size_t k = first + 1;
   for (std::size_t i = 0; i < n; ++i) {
     std::string path;
-    while (path.empty() || exists(path)) path = native::join({change_.mods, kStagePrefix + now_.folder + "-" + std::to_string(k++)});
+    while (path.empty() || exists(path)) path = native::join({folder, kStagePrefix + now_.folder + "-" + std::to_string(k++)});
     change_.stage.push_back(path);
   }
   if (std::string err = begin(); !err.empty()) {

@@ -6,7 +6,8 @@
 // The lock rule: Context::switchLock is held by a ChangeRun from its start
 // to its end, and by readLast while it reads and marks the journal; nothing
 // else takes it, and everything that reads or writes the journal or the
-// Mods folder's own folders for a change does so inside one of the two.
+// Mods folder's own folders for a change does so inside one of the two;
+// the settings stores (settings_store.h) are replaced under it too.
 //
 // The protocol, which a crash at any point leaves as before or as after:
 // - a staging folder is listed in the journal before it is made, and holds
@@ -82,6 +83,10 @@ class ChangeRun {
   // the failure text in error. stage: one of them.
   std::vector<std::string> stages(std::size_t n, std::string& error);
   std::string stage(std::string& error);
+  // The same directly in another folder of this program's own, the settings
+  // folder of the state folder (settings_store.h), made when missing.
+  std::string stageIn(const std::string& folder, std::string& error);
+  const std::string& id() const { return change_.id; }
   // This change's folder below Mods/.burrow-backup, made at commit: its
   // path, or "" and the refusal in error when the backup folder is a link.
   std::string backupFolder(std::string& error);
@@ -100,6 +105,7 @@ class ChangeRun {
 
  private:
   std::string begin();
+  std::vector<std::string> stagesIn(const std::string& folder, std::size_t n, std::string& error);
   std::string failAfter(std::size_t made, const std::string& text);
   void cleanUp();
 

@@ -1,0 +1,159 @@
+#include "set_settings.h"
+
+#include <map>
+#include <set>
+
+#include "members.h"
+#include "mods_path.h"
+#include "paths.h"
+#include "tree.h"
+
+namespace {
+
+const char kNotModFolder[] = "只支持独立模组目录";
+const char kFolderChanged[] = "目录已变动，请重新扫描";
+const char kUnreadable[] = "无法读取模组的设置文件：";
+
+std::string idKey(const std::string& id) { return lowerAscii(id); }
+
+// The mod's folder as it stands before the switch: its plain name, or
+// switched off when only that stands.
+std::string folderNow(const std::string& mods, const std::string& dir) {
+  const std::string plain = native::join({mods, dir});
+  return exists(plain) ? plain : native::join({mods, switchedOff(dir)});
+}
+
+}  // namespace
+
+std::string slashed(const std::string& dir) {
+  std::string out = dir;
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string configOf(const std::string& mods, const SetMod& m, ModConfig& out) {
+  if (!valid(mods, m.dir)) return std::string(kNotModFolder) + "：" + m.dir;
+  out = readConfig(folderNow(mods, m.dir));
+  if (out.err) return out.err.notExist && !out.found ? kFolderChanged : kUnreadable + m.dir;
+  return "";
+}
+
+namespace {
+
+bool sameCopies(const std::vector<Copy>& a, const std::vector<Copy>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].folder != b[i].folder || a[i].file != b[i].file ||
+        a[i].bytes != b[i].bytes)
+      return false;
+  return true;
+}
+
+std::string saveLeft(ChangeRun& run, const std::string& settings, const SetSide& leave, bool dry,
+                     SettingsPlan& plan) {
+  settleStore(settings, leave.set);
+  const std::string store = storePath(settings, leave.set);
+  std::string err;
+  std::vector<Copy> old = readStore(store, err);
+  if (!err.empty()) return err;
+  std::vector<Copy> fresh;
+  std::set<std::string> ids;
+  for (const SetMod& m : leave.mods) {
+    if (!ids.insert(idKey(m.id)).second) continue;
+    ModConfig c;
+    if (std::string refusal = configOf(run.mods(), m, c); !refusal.empty()) return refusal;
+    if (!c.found) continue;
+    fresh.push_back({m.id, m.name, slashed(m.dir), c.file, std::move(c.bytes)});
+  }
+  plan.saved = fresh.size();
+  // A copy of a mod not installed now, or installed without the file, stays.
+  std::set<std::string> taken;
+  for (const Copy& c : fresh) taken.insert(idKey(c.id));
+  for (Copy& c : old)
+    if (!taken.count(idKey(c.id))) fresh.push_back(std::move(c));
+  if (dry || sameCopies(fresh, old)) return "";
+  std::string stage = run.stageIn(settings, err);
+  if (stage.empty()) return err;
+  if (platform::Error e = writeStore(stage, fresh)) return "无法保存设置：" + e.message;
+  if (exists(store)) run.move(store, native::join({settings, ".burrow-old-" + run.id()}));
+  run.move(stage, store, true);
+  return "";
+}
+
+std::string writeEntered(ChangeRun& run, const std::string& settings, const SetSide& enter, bool dry,
+                         SettingsPlan& plan) {
+  settleStore(settings, enter.set);
+  std::string err;
+  std::vector<Copy> copies = readStore(storePath(settings, enter.set), err);
+  if (!err.empty()) return err;
+  std::map<std::string, const SetMod*> byId;
+  for (const SetMod& m : enter.mods) byId.emplace(idKey(m.id), &m);
+  std::string stage, backup;
+  std::set<std::string> dirs;
+  for (Copy& c : copies) {
+    auto at = byId.find(idKey(c.id));
+    if (at == byId.end()) {
+      c.bytes.clear();
+      plan.kept.push_back(std::move(c));
+      continue;
+    }
+    const SetMod& m = *at->second;
+    ModConfig now;
+    if (std::string refusal = configOf(run.mods(), m, now); !refusal.empty()) return refusal;
+    if (!dirs.insert(slashed(m.dir)).second) return std::string(kFolderChanged);
+    ++plan.written;
+    if (dry || (now.found && now.bytes == c.bytes)) continue;
+    // Where the file goes once the folder is switched on.
+    const std::string target = native::join({run.mods(), m.dir, now.found ? now.file : c.file});
+    if (stage.empty() && (stage = run.stage(err)).empty()) return err;
+    const std::string staged = native::join({stage, std::to_string(plan.written)});
+    if (platform::Error e = platform::writeFile(staged, c.bytes, true)) return "无法写入临时目录：" + e.message;
+    if (now.found) {
+      if (backup.empty() && (backup = run.backupFolder(err)).empty()) return err;
+      run.move(target, native::join({backup, m.dir, now.file}));
+    }
+    run.move(staged, target, true);
+  }
+  return "";
+}
+
+}  // namespace
+
+bool decodeSetSide(const nlohmann::json& v, SetSide& out) {
+  if (!v.is_object()) return false;
+  out = {};
+  for (const auto& [k, x] : v.items()) {
+    if (x.is_null()) continue;
+    if (equalFold(k, "set")) {
+      if (!x.is_string()) return false;
+      out.set = x.get<std::string>();
+    } else if (equalFold(k, "mods")) {
+      if (!x.is_array()) return false;
+      for (const auto& e : x) {
+        if (!e.is_object()) return false;
+        SetMod m;
+        for (const auto& [f, y] : e.items()) {
+          std::string* into = equalFold(f, "UniqueID") ? &m.id : equalFold(f, "Name") ? &m.name
+                              : equalFold(f, "dir")    ? &m.dir
+                                                       : nullptr;
+          if (into && !y.is_null() && !decodeText(y, *into)) return false;
+        }
+        out.mods.push_back(std::move(m));
+      }
+    }
+  }
+  return true;
+}
+
+std::string planSettings(ChangeRun& run, const std::string& settings, const SetSide& leave, const SetSide& enter,
+                         bool dry, SettingsPlan& plan) {
+  for (const SetSide* side : {&leave, &enter})
+    if (!side->set.empty() && !storeKey(side->set)) return kBadStoreKey;
+  if (!leave.set.empty())
+    if (std::string err = saveLeft(run, settings, leave, dry, plan); !err.empty()) return err;
+  // The set left and entered the same: the settings on disk are its own.
+  if (!enter.set.empty() && enter.set != leave.set)
+    if (std::string err = writeEntered(run, settings, enter, dry, plan); !err.empty()) return err;
+  return "";
+}
