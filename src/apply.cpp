@@ -70,5 +70,6 @@ std::string handleApply(const Request& r) {
     tidyStores(settingsFolder(r.ctx), keep);
   }
   if (std::string err = applySet(run, *req, settingsFolder(r.ctx), &plan); !err.empty()) return encode(errorAnswer(err));
+  if (req->leave.set.empty() && req->enter.set.empty()) return encode(nlohmann::json{{"ok", true}});
   return encode(planAnswer(plan, req->check));
 }

@@ -116,7 +116,7 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
       refused(d && d.error ? d.error : failure);
       return undefined;
     }
-    went(d);
+    await went(d);
     await afterChange();
     notice(said(d), el('undo').hidden ? {} : { action });
     return d;
@@ -210,6 +210,7 @@ async function undo() {
   if (c && undoAsks(c) && !confirm('撤销上次更改？\n' + undoneText(c))) return;
   await runChange(() => api('undo', { path: db.path }), {
     failure: '撤销失败',
+    went: (d) => (d.change && d.change.kind === 'apply' ? setUndone() : undefined),
     said: (d) => {
       const what = d.change ? undoneText(d.change) : '';
       return what ? '已撤销：' + what : '已撤销上次更改';
