@@ -30,19 +30,21 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
 
 std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings, SettingsPlan* out) {
   SettingsPlan none;
-  SettingsPlan& plan = out ? *out : none;
+  SettingsPlan& carried = out ? *out : none;
   std::vector<Move> moves;
+  SwitchPlan plan(req.path);
   // Name by name, so that a refusal can say which folder it is about.
   for (bool on : {false, true}) {
     for (const std::string& name : on ? req.on : req.off) {
-      if (std::string err = planSwitch(req.path, {name}, on, moves); !err.empty()) return err + "：" + name;
+      if (std::string err = plan.add(name, on, moves); !err.empty()) return err + "：" + name;
     }
   }
   for (const Move& m : moves) run.move(m.from, m.to);
-  if (std::string err = planSettings(run, settings, req.leave, req.enter, req.check, plan); !err.empty()) return err;
+  if (std::string err = planSettings(run, settings, req.leave, req.enter, req.check, carried); !err.empty())
+    return err;
   if (req.check) return "";
   nlohmann::json about = {{"off", req.off}, {"on", req.on}};
-  if (plan.saved || plan.written) about["settings"] = {{"saved", plan.saved}, {"written", plan.written}};
+  if (carried.saved || carried.written) about["settings"] = {{"saved", carried.saved}, {"written", carried.written}};
   return run.commit(std::move(about));
 }
 

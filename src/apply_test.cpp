@@ -1,5 +1,5 @@
-// A set switch on the in-memory platform: stopped at every step under both
-// path rules, it is whole before or after once the next start rolled back.
+// A set switch on the in-memory platform: a refusal names its folder and
+// renames nothing (whole at every step: change_test.cpp).
 #include "apply.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +10,6 @@
 namespace {
 
 class Apply : public testmods::ModsOnMemory {};
-
-TEST_P(Apply, StoppedAtEveryStepASetSwitchIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    for (const char* name : {"A", "B", ".burrow-off-C", "Pack/D", "Pack/.burrow-off-E"}) mod(name, name);
-  };
-  auto act = [this] {
-    ChangeRun run(ctx, mods, ChangeKind::Apply);
-    const std::string sep = windows() ? "\\" : "/";
-    applySet(run, {mods, {"A", "B", "Pack" + sep + "D"}, {"C", "Pack" + sep + "E"}});
-  };
-  EXPECT_WHOLE(everyStep(arrange, act));
-}
 
 TEST_P(Apply, ARefusalNamesTheFolderAndRenamesNothing) {
   mod("A", "A");

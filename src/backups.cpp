@@ -16,6 +16,11 @@
 #include "tree.h"
 
 const char kBackupIsLink[] = "备份目录 .burrow-backup 是链接，未做任何更改";
+const char kBackupNotFolder[] = "备份目录 .burrow-backup 不是文件夹，未做任何更改";
+
+namespace {
+const char kBackupUnreadable[] = "备份目录 .burrow-backup 无法读取，未做任何更改";
+}
 
 namespace {
 
@@ -56,11 +61,14 @@ std::string trashName(const std::string& base) {
 
 }  // namespace
 
-bool backupFolderUsable(const std::string& mods) {
+const char* backupFolderFault(const std::string& mods) {
   platform::Status st = platform::ownStatus(native::join({mods, kBackupFolder}));
-  if (st.err) return st.err.notExist;
-  return st.kind == platform::kFolder;
+  if (st.err) return st.err.notExist ? nullptr : kBackupUnreadable;
+  if (st.kind & platform::kLink) return kBackupIsLink;
+  return st.kind == platform::kFolder ? nullptr : kBackupNotFolder;
 }
+
+bool backupFolderUsable(const std::string& mods) { return !backupFolderFault(mods); }
 
 std::vector<Backup> backupsIn(const std::string& mods) {
   const std::string base = native::join({mods, kBackupFolder});

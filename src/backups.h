@@ -16,6 +16,7 @@
 
 constexpr std::size_t kBackupsKept = 3;
 extern const char kBackupIsLink[];
+extern const char kBackupNotFolder[];
 
 struct Backup {
   std::string path;   // the backed-up mod folder
@@ -29,7 +30,9 @@ struct Backup {
 std::vector<Backup> backupsIn(const std::string& mods);
 
 // Whether Mods/.burrow-backup is missing or a real folder, no link or
-// junction: only then may a change put anything into it.
+// junction: only then may a change put anything into it. The fault's text
+// (a link, or something else than a folder), or null when it may.
+const char* backupFolderFault(const std::string& mods);
 bool backupFolderUsable(const std::string& mods);
 
 // A backup folder for a change made now that no earlier change used.

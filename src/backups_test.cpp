@@ -35,6 +35,16 @@ TEST_P(Backups, ALinkedBackupFolderIsRefusedAndNothingMoves) {
   EXPECT_EQ(memory::paths(), before);
 }
 
+// A plain file of that name was refused as "是链接".
+TEST_P(Backups, ABackupFolderThatIsAFileIsRefusedForWhatItIs) {
+  mod("Lan", "Lan");
+  put(".burrow-backup", "a file");
+  const auto before = tree();
+  EXPECT_EQ(install({incoming("Lan", "2")}),
+            (nlohmann::json{{"error", "备份目录 .burrow-backup 不是文件夹，未做任何更改"}}));
+  EXPECT_EQ(tree(), before);
+}
+
 TEST_P(Backups, OnlyRealStampsAreListedAndPruned) {
   for (const char* stamp : {"20261225-100000", "20261225-100000-2", "20261225-100001", "20261226-000000",
                             "20261301-000000", "20260230-000000", "20261225-250000", "20261225-100000-1",

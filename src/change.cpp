@@ -24,6 +24,7 @@ const char kGameRunningInstall[] = "请先退出星露谷，再安装模组。";
 const char kNotModFolder[] = "只支持独立模组目录";
 const char kFolderChanged[] = "目录已变动，请重新扫描";
 const char kTargetTaken[] = "目标名称已存在，未覆盖";
+const char kNamedTwice[] = "同一目录列出了两次";
 const char kNoJournal[] = "无法写入更改记录，未做任何更改";
 const char kRolledBack[] = "上次的更改因程序意外中断而没有完成，已全部还原。";
 const char kRolledBackPartly[] = "上次的更改因程序意外中断而没有完成；还原时有目录未能移回：";
@@ -45,7 +46,7 @@ bool hasManifest(const std::string& folder) {
   return !c.err && !c.bytes.empty();
 }
 
-// The n-th rename, counted per change, as a test asked for it; 0 for none.
+// The n-th rename, counted per change, as the kill test asked for it; 0 for none.
 int testStep(const char* name) {
   if (platform::getEnv("BURROW_TEST").empty()) return 0;
   return std::atoi(platform::getEnv(name).c_str());
@@ -92,31 +93,48 @@ class Touched {
   std::set<std::string> exact_, above_;
 };
 
+// A rename the roll-back could not reverse, and why: its source is taken
+// again (the player made a folder of that name meanwhile), or the rename
+// back failed.
+struct Stuck {
+  Move move;
+  bool taken = false;
+};
+
 // Reverses the first n renames, newest first: those below `recorded` as
 // recorded; of the others, those the disk shows made, but never one that
 // shares a path with an earlier rename unless it is the first not recorded:
-// it can't have begun. The ones that could not be moved back.
-std::vector<Move> reverse(const std::string& mods, const std::vector<Move>& moves, std::size_t n,
-                          std::size_t recorded) {
+// it can't have begun. A rename whose source is there again is never
+// reversed over it. The ones that could not be moved back.
+std::vector<Stuck> reverse(const std::string& mods, const std::vector<Move>& moves, std::size_t n,
+                           std::size_t recorded) {
   std::vector<bool> waits(n, false);
   Touched touched(mods);
   for (std::size_t k = 0; k < n; ++k) {
     waits[k] = k > recorded && touched.shares(moves[k]);
     touched.add(moves[k]);
   }
-  std::vector<Move> stuck;
+  std::vector<Stuck> stuck;
   for (std::size_t k = n; k-- > 0;) {
     const Move& m = moves[k];
     const bool there = exists(m.to), source = exists(m.from);
     if (k < recorded) {
       // Put back already by a run that was cut short while putting back.
       if (!there && source) continue;
-    } else if (waits[k] || !there || source) {
-      continue;  // not made
+    } else if (waits[k] || !there || (source && m.staged)) {
+      continue;  // not made: a stage is never made again once it moved
     }
-    if (platform::moveFolder(m.to, m.from)) stuck.push_back(m);
+    if (there && source) stuck.push_back({m, true});
+    else if (platform::moveFolder(m.to, m.from)) stuck.push_back({m, false});
   }
   return stuck;
+}
+
+// What the roll-back tells of a folder it could not put back.
+std::string stuckText(const std::string& mods, const Stuck& s) {
+  if (!s.taken) return s.move.to;
+  return native::relative(mods, s.move.from) + " 的旧版本在 " + native::relative(mods, s.move.to) +
+         "，因为 Mods 里已有同名文件夹";
 }
 
 void removeStages(const Change& c) {
@@ -156,32 +174,45 @@ std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind
   return "";
 }
 
-std::string planSwitch(const std::string& mods, const std::vector<std::string>& dirs, bool on,
-                       std::vector<Move>& moves) {
-  for (const std::string& name : dirs) {
-    if (!valid(mods, name)) return kNotModFolder;
-    std::string plain = native::join({mods, name});
-    std::string off = native::join({mods, switchedOff(name)});
-    std::string from = on ? off : plain;
-    std::string to = on ? plain : off;
-    platform::Status src = platform::ownStatus(from);
-    if (src.err || !(src.kind & platform::kFolder) || !hasManifest(from)) return kFolderChanged;
-    if (exists(to)) return kTargetTaken;
-    moves.push_back({std::move(from), std::move(to), false});
+SwitchPlan::SwitchPlan(std::string mods) : mods_(std::move(mods)) {}
+
+bool SwitchPlan::spelled(const std::string& path) {
+  for (std::string p = path; p != mods_; p = native::parent(p)) {
+    const std::string up = native::parent(p);
+    if (up == p) return false;
+    auto it = listed_.find(up);
+    if (it == listed_.end()) {
+      std::set<std::string>& names = listed_[up];
+      for (const platform::Entry& e : platform::listFolder(up).entries) names.insert(e.name);
+      it = listed_.find(up);
+    }
+    if (!it->second.count(native::base(p))) return false;
   }
+  return true;
+}
+
+std::string SwitchPlan::add(const std::string& name, bool on, std::vector<Move>& moves) {
+  if (!valid(mods_, name)) return kNotModFolder;
+  std::string plain = native::join({mods_, name});
+  std::string off = native::join({mods_, switchedOff(name)});
+  const std::string key = nativeNameRules().foldCase ? foldCase(native::clean(plain)) : native::clean(plain);
+  if (!given_.insert(key).second) return kNamedTwice;
+  std::string from = on ? off : plain;
+  std::string to = on ? plain : off;
+  platform::Status src = platform::ownStatus(from);
+  if (src.err || !(src.kind & platform::kFolder) || !hasManifest(from) || !spelled(from)) return kFolderChanged;
+  if (exists(to)) return kTargetTaken;
+  moves.push_back({std::move(from), std::move(to), false});
   return "";
 }
 
 Renamer changeRenamer() {
-  const int fail = testStep("BURROW_TEST_FAIL");
   const int pause = testStep("BURROW_TEST_PAUSE");
-  if (fail == 0 && pause == 0) return platform::moveFolder;
+  if (pause == 0) return platform::moveFolder;
   auto count = std::make_shared<int>(0);
   return [=](const std::string& from, const std::string& to) -> platform::Error {
-    ++*count;
-    if (*count == fail) return {1, false, "test failure"};
     platform::Error e = platform::moveFolder(from, to);
-    if (*count == pause) {
+    if (++*count == pause) {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     return e;
@@ -203,7 +234,14 @@ ChangeRun::ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Ren
 }
 
 ChangeRun::~ChangeRun() {
-  if (!ended_) cleanUp();
+  if (ended_) return;
+  // Also on the way out of a handler that threw: what was renamed goes
+  // back before the answer says nothing was changed.
+  try {
+    failAfter(made_, "");
+  } catch (...) {
+    // Left as the journal says, for the roll-back at the next start.
+  }
 }
 
 std::string ChangeRun::begin() {
@@ -262,8 +300,8 @@ std::string ChangeRun::stage(std::string& error) {
 
 std::string ChangeRun::backupFolder(std::string& error) {
   if (!backup_.empty()) return backup_;
-  if (!backupFolderUsable(change_.mods)) {
-    error = kBackupIsLink;
+  if (const char* fault = backupFolderFault(change_.mods)) {
+    error = fault;
     return "";
   }
   const std::string base = native::join({change_.mods, kBackupFolder});
@@ -290,7 +328,7 @@ std::string ChangeRun::commit(nlohmann::json about) {
       if (platform::Error e = platform::makeFolders(native::parent(m.to)))
         return failAfter(0, "无法写入临时目录：" + e.message);
     }
-    if (!backupFolderUsable(change_.mods)) return failAfter(0, kBackupIsLink);
+    if (const char* fault = backupFolderFault(change_.mods)) return failAfter(0, fault);
   }
   Touched touched(change_.mods);
   const std::size_t n = change_.moves.size();
@@ -301,14 +339,19 @@ std::string ChangeRun::commit(nlohmann::json about) {
       if (writeJournal(journal_, change_)) return failAfter(j, kNoJournal);
     }
     if (platform::Error err = rename_(m.from, m.to)) return failAfter(j, "rename " + m.from + " " + m.to + ": " + err.message);
+    made_ = j + 1;
     touched.add(m);
   }
   change_.done = n;
   change_.state = ChangeState::Done;
   if (writeJournal(journal_, change_)) return failAfter(n, kNoJournal);
   ended_ = true;
-  tidyAfter(change_);
-  if (!prune_.empty()) pruneBackups(change_.mods, prune_);
+  try {
+    tidyAfter(change_);
+    if (!prune_.empty()) pruneBackups(change_.mods, prune_);
+  } catch (...) {
+    // The change is in; what is left to tidy the next start tidies.
+  }
   return "";
 }
 
@@ -317,37 +360,37 @@ std::string ChangeRun::commit(nlohmann::json about) {
 // can't be moved back, the journal keeps it for the roll-back at start.
 std::string ChangeRun::failAfter(std::size_t made, const std::string& text) {
   ended_ = true;
-  std::vector<Move> stuck = reverse(change_.mods, change_.moves, made, made);
+  std::vector<Stuck> stuck = reverse(change_.mods, change_.moves, made, made);
   removeStages(change_);
   if (stuck.empty()) {
     if (begun_) restoreJournal(journal_, before_);
     return text;
   }
   change_.state = ChangeState::Running;
-  change_.moves.assign(stuck.rbegin(), stuck.rend());
+  change_.moves.clear();
+  for (auto s = stuck.rbegin(); s != stuck.rend(); ++s) change_.moves.push_back(s->move);
   change_.done = change_.moves.size();
   writeJournal(journal_, change_);
   return text;
 }
 
-void ChangeRun::cleanUp() {
-  ended_ = true;
-  if (!begun_) return;
-  removeStages(change_);
-  restoreJournal(journal_, before_);
-}
-
-void recoverChanges(const std::string& journal) {
+void recoverChanges(const Context& ctx) {
+  const std::string journal = journalPath(ctx);
   Journal j = readJournal(journal);
-  if (j.status == Journal::Status::Unfit) return setJournalAside(journal);
   if (j.status == Journal::Status::None) return;
   Change& c = j.change;
+  // A change of another Mods folder than the page's own is no change of this
+  // program's to finish or put back there.
+  const std::string named = namedMods(ctx.statePath);
+  const bool acts = c.state == ChangeState::Running || c.state == ChangeState::Done;
+  if (j.status == Journal::Status::Unfit || (acts && !named.empty() && c.mods != named))
+    return setJournalAside(journal);
   if (c.state == ChangeState::Done) return tidyAfter(c);
   if (c.state != ChangeState::Running) return;
-  std::vector<Move> stuck = reverse(c.mods, c.moves, c.moves.size(), c.done);
+  std::vector<Stuck> stuck = reverse(c.mods, c.moves, c.moves.size(), c.done);
   removeStages(c);
   std::string list;
-  for (const Move& m : stuck) list += (list.empty() ? "" : "、") + m.to;
+  for (const Stuck& s : stuck) list += (list.empty() ? "" : "、") + stuckText(c.mods, s);
   c.state = ChangeState::RolledBack;
   c.notice = stuck.empty() ? std::string(kRolledBack) : kRolledBackPartly + list;
   writeJournal(journal, c);

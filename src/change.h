@@ -28,6 +28,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,24 +49,38 @@ bool scannedMods(Context& ctx, const std::string& path);
 // answer.
 std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind);
 
-// Checks each name of a switch batch and appends its rename; the error text
-// at the first name that fails, else "".
-std::string planSwitch(const std::string& mods, const std::vector<std::string>& dirs, bool on,
-                       std::vector<Move>& moves);
+// The renames of a switch batch, planned name by name before the first is
+// made: each name must stand for a mod folder spelled exactly as it is on
+// disk (a file system that ignores case would take "OLD" or "Old." for
+// "Old" and change its letter case), named once, with its target free.
+class SwitchPlan {
+ public:
+  explicit SwitchPlan(std::string mods);
+  // Appends the name's rename; "" or the refusal.
+  std::string add(const std::string& name, bool on, std::vector<Move>& moves);
+
+ private:
+  // Whether every part of path below the Mods folder is listed under that
+  // very name.
+  bool spelled(const std::string& path);
+  std::string mods_;
+  std::map<std::string, std::set<std::string>> listed_;
+  std::set<std::string> given_;
+};
 
 using Renamer = std::function<platform::Error(const std::string& from, const std::string& to)>;
-// platform::moveFolder, with the test-only faults of BURROW_TEST_FAIL (the
-// n-th rename of each change fails) and BURROW_TEST_PAUSE (the process
-// stops for good after the n-th rename, to be killed), honoured only when
-// BURROW_TEST is set.
+// platform::moveFolder, with the kill test's pause: BURROW_TEST_PAUSE=n stops
+// the process for good after the n-th rename of each change, to be killed;
+// honoured only when BURROW_TEST is set. Unit tests give their own renamer.
 Renamer changeRenamer();
 
 class ChangeRun {
  public:
   // Runs changeRefusal, then takes the switch lock for the run's life.
   ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Renamer rename = changeRenamer());
-  // A run never committed removes its staging folders and puts the journal
-  // back as it was.
+  // A run never committed (or left by an exception) puts back the renames
+  // it made, removes its staging folders and puts the journal back as it
+  // was.
   ~ChangeRun();
   ChangeRun(const ChangeRun&) = delete;
   ChangeRun& operator=(const ChangeRun&) = delete;
@@ -107,12 +122,12 @@ class ChangeRun {
   std::string begin();
   std::vector<std::string> stagesIn(const std::string& folder, std::size_t n, std::string& error);
   std::string failAfter(std::size_t made, const std::string& text);
-  void cleanUp();
 
   std::unique_lock<std::mutex> lock_;
   std::string refusal_;
   std::string journal_, before_;
   bool begun_ = false, ended_ = false;
+  std::size_t made_ = 0;  // renames made by commit so far
   Renamer rename_;
   Stamp now_;
   Change change_;
@@ -122,9 +137,10 @@ class ChangeRun {
 };
 
 // At start, before the first request: a change the journal shows running is
-// rolled back as the protocol says and marked so; an unfit journal is set
-// aside; what a finished change left to tidy is tidied.
-void recoverChanges(const std::string& journal);
+// rolled back as the protocol says and marked so; an unfit journal, or one
+// of another Mods folder than the state document names (when it names one),
+// is set aside; what a finished change left to tidy is tidied.
+void recoverChanges(const Context& ctx);
 
 // For "/last": the journal's change (an unfit journal set aside first), and
 // the roll-back's notice, given once: the journal marks it seen.

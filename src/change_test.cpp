@@ -1,13 +1,19 @@
 // The change run on the in-memory platform: the roll-back at start undoes
 // only what was done and removes only what carries the change's marker; a
-// run that fails or is never committed puts everything back.
+// run that fails or is never committed puts everything back; every kind of
+// change is whole at every step.
 #include "change.h"
 
 #include <gtest/gtest.h>
 
+#include "apply.h"
+#include "backups.h"
+#include "install.h"
 #include "platform/memory.h"
 #include "test_mods.h"
 #include "toggle.h"
+#include "tree.h"
+#include "undo.h"
 
 namespace {
 
@@ -46,7 +52,7 @@ TEST_P(Run, ARollBackNeverReversesARenameThatWasNotMade) {
   put("Lan/config.json", "mine");
   const auto before = tree();
   write(update(0));
-  recoverChanges(journal());
+  recoverChanges(ctx);
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(readJournal(journal()).change.notice, "上次的更改因程序意外中断而没有完成，已全部还原。");
 }
@@ -62,7 +68,7 @@ TEST_P(Run, ARollBackReversesTheRecordedRenamesAndTheOneInFlight) {
   ASSERT_FALSE(platform::moveFolder(in("Lan"), in(".burrow-backup/20261225-100000/Lan")));
   ASSERT_FALSE(platform::moveFolder(in(".burrow-stage-1"), in("Lan")));
   write(update(1));
-  recoverChanges(journal());
+  recoverChanges(ctx);
   EXPECT_EQ(tree(), before);
 }
 
@@ -76,7 +82,7 @@ TEST_P(Run, OnlyAFolderWithThisChangesMarkerIsRemoved) {
   put(".burrow-stage-c/.burrow-change-0011223344556677", "");
   put(".burrow-stage-c/half.txt", "ours");
   write(c);
-  recoverChanges(journal());
+  recoverChanges(ctx);
   EXPECT_TRUE(memory::exists(in(".burrow-stage-a/player.txt")));
   EXPECT_TRUE(memory::exists(in(".burrow-stage-b/other.txt")));
   EXPECT_FALSE(memory::exists(in(".burrow-stage-c")));
@@ -144,6 +150,149 @@ TEST_P(Run, ARenameSharingAPathWaitsForTheEarlierOnesToBeRecorded) {
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 0, 2}));
   EXPECT_EQ(readJournal(journal()).change.done, 3u);
   EXPECT_FALSE(memory::exists(in("Lan/.burrow-change-" + readJournal(journal()).change.id))) << "the marker goes";
+}
+
+// An update cut short after the old folder went into the backup, and the
+// player made a new folder of the mod's name before the next start: the
+// roll-back said "已全部还原" and left the old version in the backup
+// without a word.
+TEST_P(Run, ARollBackThatFindsTheNameTakenSaysWhereTheOldVersionIs) {
+  for (std::size_t done : {0u, 1u}) {
+    SetUp();
+    mod("Lan", "Lan");
+    memory::addFolder(in(".burrow-backup/20261225-100000"));
+    memory::addFolder(in(".burrow-stage-1"));
+    memory::addFile(in(".burrow-stage-1/.burrow-change-0011223344556677"), "");
+    ASSERT_FALSE(platform::moveFolder(in("Lan"), in(".burrow-backup/20261225-100000/Lan")));
+    put("Lan/mine.txt", "the player's new folder");
+    write(update(done));
+    recoverChanges(ctx);
+    const std::string copy = native::join({".burrow-backup", "20261225-100000", "Lan"});
+    EXPECT_EQ(readJournal(journal()).change.notice,
+              "上次的更改因程序意外中断而没有完成；还原时有目录未能移回：Lan 的旧版本在 " + copy +
+                  "，因为 Mods 里已有同名文件夹")
+        << done;
+    EXPECT_EQ(memory::bytesOf(in("Lan/mine.txt")), "the player's new folder") << done;
+    EXPECT_EQ(memory::bytesOf(in(".burrow-backup/20261225-100000/Lan/own.txt")), "Lan 1.0") << done;
+    EXPECT_FALSE(memory::exists(in(".burrow-stage-1"))) << done;
+  }
+}
+
+// A journal naming another installed game's Mods folder was acted on at
+// start; it is trusted only for the Mods folder the state document names.
+TEST_P(Run, AJournalOfAnotherModsFolderThanTheStateNamesIsSetAside) {
+  const std::string other = installGame("Other Game");
+  const std::string parked = native::join({other, ".burrow-off-Lan"});
+  memory::addFile(native::join({parked, "manifest.json"}), "{}");
+  Change c;
+  c.kind = ChangeKind::Switch;
+  c.id = "0011223344556677";
+  c.mods = other;
+  c.moves = {{native::join({other, "Lan"}), parked}};
+  c.done = 1;
+  struct Case {
+    std::string state;  // the state document's path
+    bool rolledBack;
+  } cases[] = {{mods, false}, {native::parent(mods), false}, {other, true}, {"", true}};
+  for (const Case& k : cases) {
+    memory::addFile(ctx.statePath, nlohmann::json{{"path", k.state}}.dump());
+    write(c);
+    recoverChanges(ctx);
+    EXPECT_EQ(memory::exists(native::join({other, "Lan"})), k.rolledBack) << k.state;
+    EXPECT_EQ(memory::exists(badJournalPath(journal())), !k.rolledBack) << k.state;
+    if (k.rolledBack) ASSERT_FALSE(platform::moveFolder(native::join({other, "Lan"}), parked));
+    platform::removeFile(badJournalPath(journal()));
+  }
+}
+
+// Every kind of change, cut short after any of its steps and rolled back at
+// the next start, or with one step failing and the rest going well, is
+// whole: exactly as before or as after, nothing of before lost.
+TEST_P(Run, EveryKindOfChangeIsWholeAtEveryStep) {
+  const std::string sep = windows() ? "\\" : "/";
+  auto arrangeThree = [this] {
+    mod("A", "A");
+    put("A/config.json", "mine A");
+    mod("Pack/.burrow-off-B", "B");
+    put("Pack/.burrow-off-B/data/save.json", "saved B");
+  };
+  auto installThree = [this] {
+    install({incoming("A", "2", {{"a.txt", "new A"}}), incoming("B", "2", {{"b.txt", "new B"}}),
+             incoming("C", "1", {{"c.txt", "new C"}}, "C")});
+  };
+  // A set left whose settings are saved (A's file now, Z's copy kept) and a
+  // set entered whose copy replaces C's file as C is switched on.
+  auto arrangeSettings = [this] {
+    mod("A", "A");
+    put("A/config.json", "A as played");
+    mod(".burrow-off-C", "C");
+    put(".burrow-off-C/Config.json", "C before");
+    writeStore(storePath(settingsFolder(ctx), "aaaaaaaaaaaaaaaa"), {{"Z", "Z", "Z", "config.json", "Z kept"}});
+    writeStore(storePath(settingsFolder(ctx), "bbbbbbbbbbbbbbbb"), {{"C", "C", "C", "config.json", "C of the set"}});
+  };
+  auto applySettings = [this] {
+    ChangeRun run(ctx, mods, ChangeKind::Apply);
+    ApplyRequest r{mods, {"A"}, {"C"}, {"aaaaaaaaaaaaaaaa", {{"A", "A", "A"}}}, {"bbbbbbbbbbbbbbbb", {{"C", "C", "C"}}}};
+    applySet(run, r, settingsFolder(ctx));
+  };
+  struct Row {
+    const char* kind;
+    std::function<void()> arrange, act;
+  } rows[] = {
+      {"switch", [this] { for (const char* name : {"A", "B", "Pack/C"}) mod(name, name); },
+       [this, sep] { toggle(ctx, nlohmann::json{{"path", mods}, {"dirs", {"A", "B", "Pack" + sep + "C"}}, {"on", false}}.dump()); }},
+      {"apply", [this] { for (const char* name : {"A", "B", ".burrow-off-C", "Pack/D", "Pack/.burrow-off-E"}) mod(name, name); },
+       [this, sep] {
+         ChangeRun run(ctx, mods, ChangeKind::Apply);
+         applySet(run, {mods, {"A", "B", "Pack" + sep + "D"}, {"C", "Pack" + sep + "E"}});
+       }},
+      {"apply with settings", arrangeSettings, applySettings},
+      {"undo of an apply with settings", [arrangeSettings, applySettings] {
+         arrangeSettings();
+         applySettings();
+         memory::setNow(100);
+       },
+       [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
+      {"install", arrangeThree, installThree},
+      {"restore", [this] {
+         mod("Lan", "Lan", "2");
+         mod(".burrow-backup/20250101-000000/Lan", "Lan", "1");
+       },
+       [this] {
+         ChangeRun run(ctx, mods, ChangeKind::Restore);
+         std::vector<Incoming> one;
+         one.push_back({"Lan", "Lan", "1", "Lan", [source = backupsIn(mods).at(0).path](const std::string& stage) {
+                          return copyTree(source, stage) ? std::string("copy") : std::string();
+                        }});
+         installMods(run, std::move(one));
+       }},
+      {"undo", [arrangeThree, installThree] {
+         arrangeThree();
+         installThree();
+         memory::setNow(100);
+       },
+       [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
+      {"overlay", [this] {
+         mod("Lan", "Lan");
+         put("Lan/i18n/de.json", "Deutsch");
+       },
+       [this] {
+         ChangeRun run(ctx, mods, ChangeKind::Install);
+         LooseWriter zh = [](std::size_t, const Parts& rest, const std::string& folder) {
+           std::vector<std::string> parts{folder};
+           parts.insert(parts.end(), rest.begin(), rest.end());
+           return platform::writeFile(native::join(parts), "中文", false) ? std::string("write") : std::string();
+         };
+         installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (memory::After after : {memory::After::Stop, memory::After::Go}) {
+      SCOPED_TRACE(std::string(row.kind) + (after == memory::After::Stop ? ", stopped" : ", one step failing"));
+      SetUp();
+      EXPECT_WHOLE(everyStep(row.arrange, row.act, after));
+    }
+  }
 }
 
 ON_BOTH_RULES(Run);

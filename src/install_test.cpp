@@ -130,38 +130,6 @@ TEST_P(Install, ACarriedLinkIsLeftOutNotReadThrough) {
   EXPECT_EQ(memory::bytesOf(in("Lan/data/real.json")), "real");
 }
 
-TEST_P(Install, StoppedAtEveryStepAThreeModInstallIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    mod("A", "A");
-    put("A/config.json", "mine A");
-    mod("Pack/.burrow-off-B", "B");
-    put("Pack/.burrow-off-B/data/save.json", "saved B");
-  };
-  auto act = [this] {
-    install({incoming("A", "2", {{"a.txt", "new A"}}), incoming("B", "2", {{"b.txt", "new B"}}),
-             incoming("C", "1", {{"c.txt", "new C"}}, "C")});
-  };
-  EXPECT_WHOLE(everyStep(arrange, act));
-}
-
-TEST_P(Install, StoppedAtEveryStepARestoreIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    mod("Lan", "Lan", "2");
-    mod(".burrow-backup/20250101-000000/Lan", "Lan", "1");
-  };
-  auto act = [this] {
-    ChangeRun run(ctx, mods, ChangeKind::Restore);
-    std::vector<Backup> b = backupsIn(mods);
-    Incoming one{"Lan", "Lan", "1", "Lan", [source = b.at(0).path](const std::string& stage) {
-                   return copyTree(source, stage) ? std::string("copy") : std::string();
-                 }};
-    std::vector<Incoming> v;
-    v.push_back(std::move(one));
-    installMods(run, std::move(v));
-  };
-  EXPECT_WHOLE(everyStep(arrange, act));
-}
-
 ON_BOTH_RULES(Install);
 
 }  // namespace

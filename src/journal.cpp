@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "json_check.h"
 #include "mods_path.h"
 #include "own_names.h"
 #include "paths.h"
@@ -81,6 +82,7 @@ bool readFolders(const nlohmann::json& j, std::vector<std::string>& out, Test te
 
 // The change the journal's text holds, when every part of it can be trusted.
 std::optional<Change> parseChange(const std::string& text, const std::string& settings) {
+  if (text.find('\0') != std::string::npos || nestedTooDeep(text)) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return std::nullopt;
   auto version = j.find("version");
@@ -174,7 +176,9 @@ bool insideMods(const std::string& mods, const std::string& p) {
 
 Journal readJournal(const std::string& path) {
   Journal out;
-  platform::Contents c = platform::readFile(path, platform::kReadLimit * 16);
+  // Parsed whole, a journal costs many times its size: one larger than
+  // this program ever writes is set aside unread.
+  platform::Contents c = platform::readFile(path, kJournalLimit);
   if (c.err && c.err.notExist) return out;
   // The settings stores stand beside the journal (settings_store.h).
   const std::string settings = native::join({native::parent(path), "settings"});
@@ -197,22 +201,25 @@ platform::Error writeJournal(const std::string& path, const Change& c) {
     // A name that is not UTF-8 can't be kept exactly, so the change is refused.
     return {EILSEQ, false, "not UTF-8"};
   }
+  // Room kept for the roll-back's notice, written into the same record.
+  if (text.size() > kJournalLimit - kJournalLimit / 8) return {EFBIG, false, "journal too large"};
   const std::string temp = path + ".tmp";
   if (platform::Error e = platform::writeFile(temp, text, true)) return e;
   return platform::replaceFile(temp, path);
 }
 
 std::string journalText(const std::string& path) {
-  platform::Contents c = platform::readFile(path, platform::kReadLimit * 16);
+  platform::Contents c = platform::readFile(path, kJournalLimit);
   return c.err ? "" : std::move(c.bytes);
 }
 
 void restoreJournal(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp";
   if (text.empty()) {
     platform::removeFile(path);
+    platform::removeFile(temp);  // a write cut short between its two steps
     return;
   }
-  const std::string temp = path + ".tmp";
   if (!platform::writeFile(temp, text, true)) platform::replaceFile(temp, path);
 }
 

@@ -88,6 +88,11 @@ TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
          j.erase("version");
          return j.dump();
        }()},
+      // Parsed whole, 60 MiB of journal cost 1.7 GB at start.
+      {"a journal larger than any this program writes", [&] {
+         std::string t = text("running", move(in("Lan"), in("Lan2")));
+         return t + std::string(kJournalLimit + 1 - t.size(), ' ');
+       }()},
       {"an unknown state", [&] {
          nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
          j["state"] = "half";
@@ -99,7 +104,7 @@ TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
       const auto before = tree();
       memory::addFile(journal(), c.journal);
       if (atStart) {
-        recoverChanges(journal());
+        recoverChanges(ctx);
       } else {
         EXPECT_EQ(nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()})),
                   (nlohmann::json{{"error", "没有可以撤销的更改"}})) << c.what;

@@ -60,7 +60,7 @@ int main() {
   platform::makeFolders(folder);
   ctx.statePath = native::join({folder, "burrow.json"});
   // Before the first request: the page must find the Mods folder as it was.
-  recoverChanges(journalPath(ctx));
+  recoverChanges(ctx);
 
   std::string url = ctx.baseUrl + "/" + ctx.key;
   platform::printLine(url);

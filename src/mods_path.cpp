@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "members.h"
 #include "paths.h"
 #include "platform/platform.h"
 
@@ -98,6 +99,15 @@ bool valid(const std::string& mods, const std::string& name) {
   platform::Status st = platform::ownStatus(native::join({folder, parts.back()}));
   if (st.err) return st.err.notExist;
   return (st.kind & platform::kFolder) != 0;
+}
+
+std::string namedMods(const std::string& statePath) {
+  platform::Contents c = platform::readFile(statePath);
+  if (c.err) return "";
+  const std::string path = textMember(membersOf(c.bytes), "path");
+  if (path.empty() || !native::absolute(path)) return "";
+  const std::string clean = native::clean(path), inner = native::join({clean, "Mods"});
+  return !installed(clean) && installed(inner) ? inner : clean;
 }
 
 void storeModsPath(Context& ctx, const std::string& path) {

@@ -19,6 +19,10 @@ bool installed(const std::string& path);
 // "/" (and "\" on Windows), each non-empty and not hidden; every part but the
 // last a real folder; the last one free or a real folder.
 bool valid(const std::string& mods, const std::string& name);
+// The Mods folder the state document at statePath names by its "path" (a
+// Mods folder, or a game folder standing for its Mods), as the page saved
+// it after its latest scan; "" when it names none.
+std::string namedMods(const std::string& statePath);
 // Makes path the current Mods path, under the path lock for writing.
 void storeModsPath(Context& ctx, const std::string& path);
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::string_view kInternalError = "{\"error\":\"内部错误，未做任何更改\"}\n";
+
 // Every endpoint the server has, declared by its own module.
 constexpr Endpoint kEndpoints[] = {
     kScanEndpoint,     // scan.h
@@ -130,8 +132,18 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
     bytes = readCapped(body, kBodyCap);
     req.bytes = bytes;
   }
-  if (e->pieces) a.pieces = e->pieces(req);
-  else a.body = e->handler(req);
+  try {
+    if (e->pieces) a.pieces = e->pieces(req);
+    else a.body = e->handler(req);
+  } catch (...) {
+    // Anything a handler throws (a failed allocation too) ends that request
+    // alone; a change run it held has put everything back on the way out.
+    a.status = 500;
+    a.pieces = nullptr;
+    a.body.clear();
+    a.fixedBody = kInternalError;  // no allocation, which may be what failed
+    return a;
+  }
   a.exitAfter = e->exitAfter;
   return a;
 }

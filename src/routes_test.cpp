@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "gate.h"
+#include "mods_path.h"
 #include "platform/memory.h"
 #include "test_body.h"
 #include "test_memory.h"
@@ -123,6 +126,32 @@ TEST_P(Routes, ThePageTheFontsAndRefusals) {
     EXPECT_EQ(body.pos, 0u) << "a refused body is never read";
   }
   EXPECT_FALSE(memory::exists(ctx.statePath));
+}
+
+// An exception on a worker ended the whole process. Thrown at any step of a
+// change, it is answered alone, after the run put everything back, and the
+// next request is served as ever (the switch lock let go).
+TEST_P(Routes, AHandlerThatThrowsIsAnsweredAloneAndEverythingIsPutBack) {
+  const std::string mods = installGame();
+  for (const char* name : {"A", "B", "C"}) addMod(std::string("Stardew Valley/Mods/") + name);
+  storeModsPath(ctx, mods);
+  const std::string body = nlohmann::json{{"path", mods}, {"dirs", {"A", "B", "C"}}, {"on", false}}.dump();
+  const auto before = memory::paths();
+  const std::size_t start = memory::changingCalls();
+  ASSERT_EQ(send(post("/toggle"), body).whole(), "{\"ok\":true}\n");
+  const std::size_t steps = memory::changingCalls() - start;
+  for (std::size_t n = 1; n <= steps; ++n) {
+    SetUp();
+    installGame();
+    for (const char* name : {"A", "B", "C"}) addMod(std::string("Stardew Valley/Mods/") + name);
+    memory::failNth(n, memory::After::Throw);
+    Answer a = send(post("/toggle"), body);
+    EXPECT_EQ(a.status, 500) << "step " << n;
+    EXPECT_EQ(a.headers, jsonHeaders()) << "step " << n;
+    EXPECT_EQ(nlohmann::json::parse(a.whole()), (nlohmann::json{{"error", "内部错误，未做任何更改"}})) << "step " << n;
+    EXPECT_EQ(memory::paths(), before) << "step " << n;
+    EXPECT_EQ(send(post("/toggle"), body).whole(), "{\"ok\":true}\n") << "step " << n << ": the next request";
+  }
 }
 
 ON_BOTH_RULES(Routes);

@@ -137,7 +137,13 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   walk(mods, visit, [&](const std::string& folder, std::vector<platform::Entry>& entries) {
     keepOnlyManifests(mods, folder, entries);
   }, {kMaxFolderDepth, std::move(stop)});
-  if (found.mods.empty()) return {errorAnswer(kNoManifest)};
+  if (found.mods.empty()) {
+    // Still the game's Mods folder, emptied or new: its path goes with the
+    // refusal, so that the page can put the first mod in.
+    nlohmann::json none = errorAnswer(kNoManifest);
+    none["path"] = mods;
+    return {std::move(none)};
+  }
   Log l = readLog(log, withLogText);
   Scanned out{std::move(l.stamps), std::move(l.texts)};
   out.answer["path"] = mods;
@@ -202,7 +208,7 @@ std::shared_ptr<const Pieces> scanAnswer(const Request& req) {
   const Choice chosen = chooseMods(a.path);
   if (chosen.error) return whole(errorAnswer(chosen.error));
   Scanned s = scanParts(req.ctx, chosen.mods, a.log, a.logText, [&req] { return req.clientGone(); });
-  if (!s.answer.contains("error")) storeModsPath(req.ctx, chosen.mods);
+  if (!s.answer.contains("error") || s.answer.contains("path")) storeModsPath(req.ctx, chosen.mods);
   return encodePieces(s.answer, std::move(s.texts));
 }
 

@@ -170,8 +170,11 @@ TEST_P(Scan, Refusals) {
   };
   for (const auto& [path, error] : cases) EXPECT_EQ(post({{"path", path}}), nlohmann::json({{"error", error}})) << path;
   memory::addFile(in("A/readme.txt"));
-  EXPECT_EQ(post({{"path", mods}}), nlohmann::json({{"error", noManifest}}));
-  EXPECT_EQ(detect(ctx), "") << "a failed scan keeps no path";
+  EXPECT_EQ(detect(ctx), "") << "a refused scan keeps no path";
+  // An empty Mods folder of an installed game is refused, but kept: the
+  // first mod goes in there.
+  EXPECT_EQ(post({{"path", mods}}), nlohmann::json({{"error", noManifest}, {"path", mods}}));
+  EXPECT_EQ(detect(ctx), mods);
 }
 
 ON_BOTH_RULES(Scan);

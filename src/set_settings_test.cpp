@@ -1,6 +1,7 @@
 // A set switch that carries settings, on the in-memory platform: the set
 // left keeps what its mods hold now, the set entered has its copies written,
-// all one change: whole before or after at every step, undone byte for byte.
+// all one change, undone byte for byte (whole at every step: change_test's
+// table).
 #include "set_settings.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,6 @@ class SetSettings : public testmods::ModsOnMemory {
     return out;
   }
 };
-
-TEST_P(SetSettings, StoppedAtEveryStepASwitchWithSettingsIsWholeBeforeOrAfter) {
-  SettingsPlan plan;
-  EXPECT_WHOLE(everyStep([this] { arrange(); }, [&] { apply(plan); }));
-}
 
 TEST_P(SetSettings, TheSetLeftKeepsWhatItsModsHoldAndTheSetEnteredIsWritten) {
   arrange();

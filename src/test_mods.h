@@ -101,35 +101,36 @@ class ModsOnMemory : public testmemory::OnMemory {
   }
 
   // The act run whole once from what arrange makes, then once for every
-  // call it makes that changes the tree: that call and every later one
-  // failing, as if the process had ended there, then the next start's
-  // roll-back. Each time the tree must be exactly as before the act or as
-  // after it, with no file of before gone.
-  Steps everyStep(const std::function<void()>& arrange, const std::function<void()>& act) {
+  // call it makes that changes the tree: that call failing, and with
+  // After::Stop every later one too, as if the process had ended there;
+  // then the next start's roll-back. Each time the tree must be exactly as
+  // before the act or as after it, with no file of before gone.
+  Steps everyStep(const std::function<void()>& arrange, const std::function<void()>& act,
+                  memory::After after = memory::After::Stop) {
     arrange();
     const auto before = tree();
     const std::size_t start = memory::changingCalls();
     act();
     const std::size_t steps = memory::changingCalls() - start;
-    const auto after = tree();
+    const auto changed = tree();
     Steps s;
     for (std::size_t n = 1; n <= steps; ++n) {
       SetUp();
       arrange();
-      memory::failNth(n, memory::After::Stop);
+      memory::failNth(n, after);
       act();
       memory::clearFailures();
-      recoverChanges(journal());
+      recoverChanges(ctx);
       const auto now = tree();
-      const std::string what = "stopped at step " + std::to_string(n) + " of " + std::to_string(steps);
+      const std::string what = "failed at step " + std::to_string(n) + " of " + std::to_string(steps);
       ++s.trials;
       std::set<std::string> present;
       for (const auto& [p, v] : now) present.insert(v);
       for (const auto& [p, v] : before)
         if (v != "/" && !present.count(v)) s.lost.push_back(what + ": " + p);
       if (now == before) ++s.before;
-      else if (now == after) ++s.after;
-      else s.neither.push_back(what + differences(now, before, after));
+      else if (now == changed) ++s.after;
+      else s.neither.push_back(what + differences(now, before, changed));
     }
     return s;
   }

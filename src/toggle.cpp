@@ -46,7 +46,9 @@ nlohmann::json toggle(Context& ctx, std::string_view body) {
   ChangeRun run(ctx, req->path, ChangeKind::Switch);
   if (!run.refusal().empty()) return errorAnswer(run.refusal());
   std::vector<Move> moves;
-  if (std::string err = planSwitch(req->path, req->dirs, req->on, moves); !err.empty()) return errorAnswer(err);
+  SwitchPlan plan(req->path);
+  for (const std::string& name : req->dirs)
+    if (std::string err = plan.add(name, req->on, moves); !err.empty()) return errorAnswer(err);
   for (const Move& m : moves) run.move(m.from, m.to);
   if (std::string err = run.commit({{"dirs", req->dirs}, {"on", req->on}}); !err.empty()) return errorAnswer(err);
   return {{"ok", true}};

@@ -118,6 +118,19 @@ TEST_P(Toggle, ModsInPackFoldersSwitchByTheirOwnFolder) {
   EXPECT_EQ(names(), std::vector<std::string>({"A", "B", "Borrowed", "C", "D", "Linked", "Pack"}));
 }
 
+// A name given twice planned two renames of one folder: the second failed
+// with the system's English text and both absolute paths.
+TEST_P(Toggle, ANameGivenTwiceIsRefusedBeforeAnyStep) {
+  addMod("Stardew Valley/Mods/Pack/Mod");
+  std::vector<std::vector<std::string>> cases = {{"A", "B", "A"}, {"Pack/Mod", "B", "Pack/Mod"}};
+  if (windows()) cases.push_back({"Pack/Mod", "Pack\\Mod"});
+  for (const auto& dirs : cases) {
+    const std::size_t start = memory::changingCalls();
+    EXPECT_EQ(post(dirs, false), error("同一目录列出了两次")) << dirs.back();
+    EXPECT_EQ(memory::changingCalls(), start) << dirs.back();
+  }
+}
+
 TEST_P(Toggle, ARenameFailingMidBatchPutsTheEarlierOnesBack) {
   memory::fail(Call::MoveFolder, in("C"));
   EXPECT_EQ(post({"A", "B", "C", "D"}, false),

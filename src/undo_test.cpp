@@ -1,5 +1,5 @@
 // Undoing on the in-memory platform: checked against the disk first, then
-// a change run of its own, whole before or after when stopped at any step.
+// a change run of its own (whole at every step: change_test.cpp).
 #include "undo.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +52,6 @@ TEST_P(Undo, AnUndoneInstallLeavesNoEmptyBackupFolder) {
   }
   EXPECT_EQ(platform::listFolder(in(".burrow-backup")).entries.size(), 1u) << "the new versions' backup only";
   EXPECT_EQ(undo(), (nlohmann::json{{"error", "没有可以撤销的更改"}}));
-}
-
-TEST_P(Undo, StoppedAtEveryStepAnUndoIsWholeBeforeOrAfter) {
-  auto arrange = [this] {
-    installThree();
-    memory::setNow(100);
-  };
-  EXPECT_WHOLE(everyStep(arrange, [this] { undo(); }));
 }
 
 ON_BOTH_RULES(Undo);

@@ -125,10 +125,9 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
   }
 }
 
-// The rescan after a change; the checked archives' dry runs are asked
-// again first, since what they would do has changed with the folder.
+// The rescan after a change, which asks the checked archives' dry runs
+// again: what they would do has changed with the folder.
 async function afterChange() {
-  await recheck();
   await scan();
 }
 
@@ -145,7 +144,7 @@ function swapQuestion(twins) {
 
 // How an install or a restore changed one mod, as a verb.
 function changeVerb(c, restored) {
-  if (c.overlay) return '放入 ' + c.overlay + ' 个文件到';
+  if (c.overlay) return '覆盖 ' + c.overlay + ' 个文件到';
   if (restored) return '恢复';
   const c2 = c.from == null ? NaN : compareVersions(c.to, c.from);
   return c.from == null ? '安装' : c2 > 0 ? '更新' : c2 < 0 ? '降级' : '重新安装';
@@ -156,13 +155,14 @@ function changeVerb(c, restored) {
 function changeText(changes, restored, all = mods) {
   return (Array.isArray(changes) ? changes : []).map((c) => {
     const name = c.name || c.id;
-    const versions = c.from == null || c.from === c.to ? c.to : c.from + ' → ' + c.to;
+    // Files laid over a mod leave its version as it was: the count says it.
+    const versions = c.overlay ? '' : ' ' + (c.from == null || c.from === c.to ? c.to : c.from + ' → ' + c.to);
     const kept = Array.isArray(c.kept) && c.kept.length ? '，保留 ' + c.kept.join('、') : '';
     const spare = Array.isArray(c.spare) && c.spare.length ? '；已关闭的副本 ' + c.spare.join('、') + ' 保持原样' : '';
     const key = String(c.id || '').toLowerCase();
     const records = all.filter((m) => m.key === key);
     const off = records.length && records.every((m) => m.off) ? '（仍为关闭状态）' : '';
-    return '已' + changeVerb(c, restored) + ' ' + name + ' ' + versions + kept + spare + off;
+    return '已' + changeVerb(c, restored) + ' ' + name + versions + kept + spare + off;
   }).join('\n');
 }
 

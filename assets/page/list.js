@@ -21,7 +21,10 @@ const nexusLink = (n) => (n ? link('https://www.nexusmods.com/stardewvalley/mods
 // above them.
 const tabTable = [
   { index: TAB_MODS, label: () => '全部模组 ' + mods.length, rows: () => mods,
-    get empty() { return noGame ? '没有找到星露谷的 Mods 文件夹：请在上方填写路径，或点「自动寻找」' : '等待扫描。'; }, draw: drawMods },
+    get empty() {
+      return noGame ? '没有找到星露谷的 Mods 文件夹：请在上方填写路径，或点「自动寻找」'
+        : emptyMods ? 'Mods 文件夹是空的：拖入模组压缩包或文件夹即可安装' : '等待扫描。';
+    }, draw: drawMods },
   { index: TAB_UPDATES, label: () => '更新提示 ' + hintRows(updates, mods).filter((h) => !h.done).length, rows: () => hintRows(updates, mods),
     empty: '没有识别到更新提示。请先用 SMAPI 启动游戏，再重新扫描。', draw: plainRows(hintRow, (h) => [hintText(h), h.address]) },
   { index: TAB_CLUES, label: () => '排查线索 ' + clueCount(), rows: clueRows,

@@ -62,17 +62,31 @@ async function scan(asked) {
     header = null;
     status.textContent = d.error;
     el('versionText').textContent = '';
-    notice(d.error, { error: true });
+    // The game's Mods folder holding no mod yet (emptied for a clean
+    // reinstall, or made by hand) still takes installs: the list says so,
+    // and the checked archives are compared against nothing installed.
+    emptyMods = typeof d.path === 'string' && d.path !== '';
+    if (emptyMods) {
+      el('p').value = d.path;
+      db.path = d.path;
+      db.log = log;
+      const token = scanSeq;
+      await recheck();
+      if (token !== scanSeq) return;
+      packs = archives.flatMap(zipRows);
+    } else notice(d.error, { error: true });
     // Asked to find the game by itself and found none: the path is the way on.
-    noGame = !path;
+    noGame = !path && !emptyMods;
     render();
     if (noGame) {
       el('settings').open = true;
       el('p').focus();
     }
+    if (emptyMods) await Promise.all([api('save', db), lastChange()]);
     return;
   }
   noGame = false;
+  emptyMods = false;
   el('p').value = d.path;
   db.path = d.path;
   db.log = log;
@@ -82,7 +96,10 @@ async function scan(asked) {
   // guesses follow once that screen is painted, then the log is fetched and
   // read, and the page is drawn again with what they say.
   if (!(await stepsThenTask(folderSteps(d), current))) return;
-  // The ZIP tab's lines stand through every scan, compared anew.
+  // The ZIP tab's lines stand through every scan, each archive's dry run
+  // asked anew of the folder as it is now.
+  await recheck();
+  if (!current()) return;
   packs = archives.flatMap(zipRows);
   const on = mods.filter((m) => !m.off).length;
   status.textContent = '已启用 ' + on + '　已关闭 ' + (mods.length - on) + '　／　日志时间　' + d.stamp +

@@ -26,9 +26,12 @@ function zipLine(name, text, all) {
 // What each line of an archive says about its manifest, in the order of
 // zipLines: kind (newer, same, older, absent, unreadable, unknown when a
 // version can't be compared), its label, and the manifest's name, UniqueID,
-// version and the installed version it was compared with.
+// version and the installed version it was compared with. A line drawn from
+// the dry run may also be an overlay (files laid over an installed mod) or a
+// part (a new part joining a pack folder installed already).
 const verdictLabels = {
-  overlay: '放入已装模组', newer: '比已装新', same: '与已装相同', older: '比已装旧', absent: '未安装', unreadable: '无法读取', unknown: '版本无法比较',
+  overlay: '覆盖已装模组', part: '加入已装整合包', newer: '比已装新', same: '与已装相同', older: '比已装旧', absent: '未安装',
+  unreadable: '无法读取', unknown: '版本无法比较',
 };
 
 function zipVerdicts(answer, all) {
@@ -49,11 +52,16 @@ function zipVerdicts(answer, all) {
     // Against the newest copy installed.
     let have = hits[0].Version;
     for (const y of hits) if (compareVersions(y.Version, have) > 0) have = y.Version;
-    const c = compareVersions(x.Version, have);
-    const kind = c > 0 ? 'newer' : c < 0 ? 'older' : c === 0 ? 'same'
-      : String(x.Version ?? '').trim() === String(have ?? '').trim() ? 'same' : 'unknown';
-    return verdict(kind, { ...about, have: have == null ? '' : String(have) });
+    return verdict(versionKind(x.Version, have), { ...about, have: have == null ? '' : String(have) });
   });
+}
+
+// A version against the one installed: newer, older, same, or unknown when
+// they can't be compared and differ.
+function versionKind(version, have) {
+  const c = compareVersions(version, have);
+  return c > 0 ? 'newer' : c < 0 ? 'older' : c === 0 ? 'same'
+    : String(version ?? '').trim() === String(have ?? '').trim() ? 'same' : 'unknown';
 }
 
 function verdict(kind, about = {}) {
@@ -76,34 +84,46 @@ function zipRoots(names) {
     (k < j && d === dirs[j] || d.length < dirs[j].length && (d === '' || dirs[j].startsWith(d + '/')))));
 }
 
-// The changes of a dry run that lay files over installed mods.
-function overlaysOf(dry) {
-  return dry && Array.isArray(dry.changes) ? dry.changes.filter((c) => c.overlay) : [];
+// The lines of an archive the dry run installs: one per change, as the
+// server will make it, each with its verdict. all: the installed records,
+// for the pack folders a new part joins.
+function changeLines(name, changes, all) {
+  const packed = new Set();
+  for (const m of all) {
+    const parts = m.dir.toLowerCase().split(/[\\/]/);
+    for (let k = 1; k < parts.length; k++) packed.add(parts.slice(0, k).join('/'));
+  }
+  return changes.map((c) => {
+    const title = c.name || c.id;
+    const about = { name: title, id: c.id, version: c.to == null ? '' : String(c.to), have: c.from == null ? '' : String(c.from) };
+    if (c.overlay) {
+      return { text: name + '　汉化/补丁：覆盖到已装的 ' + title, verdict: { ...verdict('overlay', about), label: '覆盖 ' + c.overlay + ' 个文件' } };
+    }
+    const folder = String(c.dir || '').toLowerCase().split(/[\\/]/).slice(0, -1).join('/');
+    const kind = c.from != null ? versionKind(c.to, c.from) : packed.has(folder) ? 'part' : 'absent';
+    const text = name + '　' + title + '　已装 ' + (c.from == null ? '未匹配' : c.from) + '　包内 ' + (about.version || '未知');
+    return { text, verdict: verdict(kind, about) };
+  });
 }
 
-// What installing an archive does, from its lines' verdicts: its button
-// label and, for a downgrade or a version that can't be compared, the
-// question asked first; null when it can't be installed.
-function zipAction(answer, verdicts, dry) {
+// What installing an archive does, from the verdicts of the dry run's
+// changes: its button label and, for a downgrade or a version that can't be
+// compared, the question asked first; null when it can't be installed.
+function zipAction(verdicts, dry) {
   // Never a button for what the server's dry run refuses, or hasn't said yet.
-  if (!dry || dry.error) return null;
-  const names = answer && typeof answer === 'object' ? Object.keys(answer) : [];
-  const overlays = overlaysOf(dry);
-  if (!names.length) return overlays.length ? { label: '放入 ' + overlays.length + ' 项', ask: '' } : null;
-  const roots = zipRoots(names);
-  const mine = verdicts.filter((v, j) => roots[j]);
-  if (mine.some((v) => v.kind === 'unreadable')) return null;
-  const risky = mine.filter((v) => v.kind === 'older' || v.kind === 'unknown');
+  if (!dry || dry.error || !verdicts.length) return null;
+  const risky = verdicts.filter((v) => v.kind === 'older' || v.kind === 'unknown');
   const ask = risky.length ? risky.map((v) => v.kind === 'older'
     ? '将把 ' + v.name + ' 从 ' + v.have + ' 降级到 ' + v.version + '。'
     : v.name + ' 的版本无法比较（已装 ' + v.have + '，包内 ' + v.version + '），将用包内版本替换。').join('\n') +
     '\n旧设置会保留，原目录会备份，可以撤销。' : '';
-  const one = (v) => v.kind === 'absent' ? '安装' : v.kind === 'newer' ? '更新到 ' + v.version
-    : v.kind === 'same' ? '重新安装' : v.kind === 'older' ? '降级到 ' + v.version : '用包内版本替换';
-  if (mine.length === 1) return { label: one(mine[0]), ask };
-  const kinds = new Set(mine.map((v) => v.kind));
-  const word = kinds.size > 1 ? '安装' : { absent: '安装', newer: '更新', same: '重新安装', older: '降级', unknown: '替换' }[mine[0].kind];
-  return { label: word + ' ' + mine.length + ' 项', ask };
+  const one = (v) => ({ absent: '安装', part: '安装', overlay: '覆盖安装', newer: '更新到 ' + v.version, same: '重新安装',
+    older: '降级到 ' + v.version, unknown: '用包内版本替换' })[v.kind];
+  if (verdicts.length === 1) return { label: one(verdicts[0]), ask };
+  const kinds = new Set(verdicts.map((v) => (v.kind === 'part' ? 'absent' : v.kind)));
+  const word = kinds.size > 1 ? '安装'
+    : { absent: '安装', overlay: '覆盖安装', newer: '更新', same: '重新安装', older: '降级', unknown: '替换' }[[...kinds][0]];
+  return { label: word + ' ' + verdicts.length + ' 项', ask };
 }
 
 // The archives of the last check, in order: each file, its name, the /zip
@@ -113,20 +133,42 @@ let archives = [];
 // The name of the file on its way to /zip, drawn with its progress.
 let uploading = null;
 
-// An archive's rows of the ZIP tab: each line's text and verdict; files
-// the dry run lays over installed mods (a translation) get a line each.
+// An archive's rows of the ZIP tab: what the server's dry run says it will
+// do, one line per change, with the pack's parts it leaves and the files it
+// writes nowhere told on its first line. An archive the dry run refuses
+// gets a line per mod root of its manifests, for what it holds, and no
+// action.
 function zipRows(pack) {
-  let lines = zipLines(pack.name, pack.answer, mods);
-  let verdicts = zipVerdicts(pack.answer, mods);
-  const overlays = overlaysOf(pack.dry);
-  if (overlays.length) {
-    const extra = overlays.map((c) => pack.name + '　' + (c.name || c.id) + '　已装 ' + c.from + '　放入 ' + c.overlay + ' 个文件');
-    const empty = !Object.keys(pack.answer || {}).length;
-    lines = empty ? extra : [...lines, ...extra];
-    verdicts = [...(empty ? [] : verdicts), ...overlays.map(() => verdict('overlay'))];
+  const dry = pack.dry;
+  if (!dry || dry.error || !Array.isArray(dry.changes) || !dry.changes.length) {
+    const answer = pack.answer && typeof pack.answer === 'object' ? pack.answer : {};
+    const names = Object.keys(answer);
+    const roots = zipRoots(names);
+    const mine = Object.fromEntries(names.filter((n, j) => roots[j]).map((n) => [n, answer[n]]));
+    const verdicts = zipVerdicts(mine, mods);
+    pack.action = null;
+    pack.notes = [];
+    return zipLines(pack.name, mine, mods).map((text, j) => ({ text, verdict: verdicts[j], pack }));
   }
-  pack.action = zipAction(pack.answer, verdicts.filter((v) => v.kind !== 'overlay'), pack.dry);
-  return lines.map((text, j) => ({ text, verdict: verdicts[j], pack }));
+  const lines = changeLines(pack.name, dry.changes, mods);
+  pack.action = zipAction(lines.map((l) => l.verdict), dry);
+  pack.notes = [];
+  if (Array.isArray(dry.left) && dry.left.length) pack.notes.push('新版本不再包含：' + leftNames(dry.left).join('、') + '（保持原样）');
+  if (dry.loose > 0 && Array.isArray(dry.ignored) && dry.ignored.length) pack.notes.push('不会安装 ' + looseFiles(dry));
+  return lines.map((l) => ({ ...l, pack }));
+}
+
+// The installed parts a pack's update leaves, by their titles.
+function leftNames(left) {
+  return left.map((dir) => {
+    const m = mods.find((x) => x.dir.replace(/\\/g, '/') === dir.replace(/\\/g, '/'));
+    return m ? titleOf(m) : dir;
+  });
+}
+
+// The files an install writes nowhere, counted, with the first for an example.
+function looseFiles(d) {
+  return d.loose + ' 个不属于任何模组的文件（如 ' + d.ignored[0].replace(/^.*[\\/]/, '') + '）';
 }
 
 // The server's dry run of installing the archive: what it would do, or the
@@ -142,8 +184,8 @@ async function dryRun(pack) {
   pack.error = pack.dry.error || '';
 }
 
-// After a change the archives' dry runs are asked again, before the rescan
-// draws their lines: what they would do has changed with the folder.
+// Every scan asks the archives' dry runs again before it draws their lines:
+// what they would do changes with the folder, by this program or by hand.
 async function recheck() {
   for (const pack of archives) if (pack.state !== 'running') await dryRun(pack);
 }
@@ -205,6 +247,7 @@ function zipRow(r, first) {
     tail = '<button type="button" class="zipact" data-install="' + archives.indexOf(p) + '">' + esc(p.action.label) + '</button>';
   }
   if (first && p.error) tail += '<small class="failed">' + esc(p.error) + '</small>';
+  if (first && p.notes) for (const note of p.notes) tail += '<small class="also">' + esc(note) + '</small>';
   return '<article class="zip"><aside>' + breakable(r.text) + '</aside><span class="verdict ' + r.verdict.kind + '">' +
     r.verdict.label + '</span>' + tail + '</article>';
 }
@@ -273,16 +316,9 @@ async function install(j) {
 function installNotices(d) {
   const left = Array.isArray(d.left) ? d.left : [];
   if (left.length) {
-    const names = left.map((dir) => {
-      const m = mods.find((x) => x.dir.replace(/\\/g, '/') === dir.replace(/\\/g, '/'));
-      return m ? titleOf(m) : dir;
-    });
-    notice('新版本不再包含：' + names.join('、'), { action: { label: '全部停用', run: () => switchOff(left) } });
+    notice('新版本不再包含：' + leftNames(left).join('、'), { action: { label: '全部停用', run: () => switchOff(left) } });
   }
-  if (d.loose > 0 && Array.isArray(d.ignored) && d.ignored.length) {
-    const example = d.ignored[0].replace(/^.*[\\/]/, '');
-    notice('未安装 ' + d.loose + ' 个不属于任何模组的文件（如 ' + example + '）');
-  }
+  if (d.loose > 0 && Array.isArray(d.ignored) && d.ignored.length) notice('未安装 ' + looseFiles(d));
 }
 
 // One /toggle batch switching off the folders, itself undoable.

@@ -1,4 +1,5 @@
 // The in-memory platform's world and the controls tests use on it.
+#include <new>
 #include <utility>
 
 #include "paths.h"
@@ -34,6 +35,10 @@ std::optional<Error> failureOf(const World& w, Call call, const std::string& pat
 
 std::optional<Error> changeFailureOf(World& w, Call call, const std::string& path) {
   ++w.changing;
+  if (w.after == After::Throw && w.changing == w.failAt) {
+    w.failAt = 0;
+    throw std::bad_alloc();
+  }
   if (w.failAt != 0 && (w.changing == w.failAt || (w.after == After::Stop && w.changing > w.failAt))) return w.nthErr;
   return failureOf(w, call, path);
 }

@@ -45,8 +45,10 @@ void fail(Call call, const std::string& path = "", Error err = ioError());
 // RemoveFolder, WriteFile, ReplaceFile, MakeFolders, RemoveFile; a NewFile's
 // creation and each of its writes), the n-th fails with err (1: the next
 // one). With After::Stop every later one fails too, as if the process had
-// ended there: the tree stays as that call found it.
-enum class After { Go, Stop };
+// ended there: the tree stays as that call found it. With After::Throw the
+// n-th throws std::bad_alloc instead, as a failed allocation would, and the
+// later ones go well.
+enum class After { Go, Stop, Throw };
 void failNth(std::size_t n, After after = After::Go, Error err = ioError());
 // How many calls that change the tree were made since the last reset.
 std::size_t changingCalls();

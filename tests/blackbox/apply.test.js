@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
-const { gameEnv, startServer, scannedGame } = require('./mods_fixture');
+const { gameEnv, startServer, scannedGame, holdOpen } = require('./mods_fixture');
 
 const OFF = '.burrow-off-';
 const slash = h.underWine ? '\\' : '/';
@@ -59,10 +59,14 @@ test('a taken target or a missing folder refuses the whole change, naming the fo
   assert.deepStrictEqual(names(g), [`${OFF}B`, ...before].sort((a, b) => (a < b ? -1 : 1)));
 });
 
-test('a rename failing in the middle puts the earlier ones back', async (t) => {
-  const { g, srv } = await scanned(t, { BURROW_TEST_FAIL: '4' });
+// On Linux a rename can't be made to fail here without a hook in the
+// product; the in-memory tests fail every step of a set switch.
+test('a rename failing in the middle puts the earlier ones back', { skip: !h.underWine && 'holding a folder against its rename is a Windows matter' }, async (t) => {
+  const { g, srv } = await scanned(t);
+  const held = await holdOpen(t, path.join(g.mods, `${OFF}C`), 4000);
   const res = await h.post(srv, '/apply', body(g));
-  assert.match(res.error, /^rename .*C .*C: test failure$/);
+  held.kill();
+  assert.ok(res.error && res.error.startsWith(`rename ${g.arg}${slash}${OFF}C ${g.arg}${slash}C: `), JSON.stringify(res));
   assert.deepStrictEqual(names(g), before);
   assert.deepStrictEqual(await h.post(srv, '/last', { path: g.arg }), { change: null });
 });

@@ -103,3 +103,68 @@ test('a carried file that is a link is left out, and a large one is copied in pi
   const peak = /^VmHWM:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${srv.pid}/status`, 'latin1'));
   if (peak) assert.ok(Number(peak[1]) < 200 * 1024, `peak ${peak[1]} KiB`);
 });
+
+// A journal left in a state folder, as the next start finds it.
+function journalled(g, journal, doc) {
+  const local = h.tempDir();
+  const state = path.join(local, 'WillowBurrow');
+  fs.mkdirSync(state);
+  const text = JSON.stringify({ version: 1, kind: 'install', state: 'running', id: '0011223344556677', mods: g.arg,
+    time: '2026-12-25 10:00:00', moves: [], done: 0, stage: [], made: [], about: {}, ...journal });
+  fs.writeFileSync(path.join(state, 'journal.json'), text);
+  if (doc) fs.writeFileSync(path.join(state, 'burrow.json'), JSON.stringify(doc));
+  return { env: { ...gameEnv('idle'), LOCALAPPDATA: h.toProgramPath(local) }, state, text };
+}
+
+// The player made a new folder of the mod's name before the next start: the
+// roll-back said "已全部还原" and left the old version in the backup unsaid.
+test('a roll-back that finds the name taken says where the old version is', async (t) => {
+  const stamp = '20261225-100000';
+  const g = makeGame({ [`.burrow-backup/${stamp}/Lan/manifest.json`]: manifest('Lan', '1'),
+    'Lan/mine.txt': 'new', '.burrow-stage-1/.burrow-change-0011223344556677': '' });
+  const p = (rel) => g.programPath(path.join(g.mods, rel));
+  const { env } = journalled(g, { stage: [p('.burrow-stage-1')], made: [p('.burrow-backup'), p(`.burrow-backup/${stamp}`)],
+    moves: [{ from: p('Lan'), to: p(`.burrow-backup/${stamp}/Lan`) }, { from: p('.burrow-stage-1'), to: p('Lan'), staged: true }] });
+  const srv = await startServer(t, env);
+  const copy = ['.burrow-backup', stamp, 'Lan'].join(sep);
+  assert.deepStrictEqual(await h.post(srv, '/last', {}), { change: null,
+    notice: `上次的更改因程序意外中断而没有完成；还原时有目录未能移回：Lan 的旧版本在 ${copy}，因为 Mods 里已有同名文件夹` });
+  assert.deepStrictEqual(listing(g.mods), ['.burrow-backup/', `.burrow-backup/${stamp}/`, `.burrow-backup/${stamp}/Lan/`,
+    `.burrow-backup/${stamp}/Lan/manifest.json ${manifest('Lan', '1')}`, 'Lan/', 'Lan/mine.txt new']);
+});
+
+// A journal naming another installed game's Mods folder was acted on at start.
+test('a journal of another Mods folder than the state names is set aside and moves nothing', async (t) => {
+  const g = makeGame({ 'Lan/manifest.json': manifest('Lan', '1') });
+  const other = makeGame({ '.burrow-off-Lan/manifest.json': manifest('Lan', '1') });
+  const p = (rel) => other.programPath(path.join(other.mods, rel));
+  const { env, state, text } = journalled(other, { kind: 'switch', done: 1,
+    moves: [{ from: p('Lan'), to: p('.burrow-off-Lan') }] }, { path: g.arg });
+  const before = listing(other.mods);
+  const srv = await startServer(t, env);
+  assert.deepStrictEqual(listing(other.mods), before);
+  assert.strictEqual(fs.readFileSync(path.join(state, 'journal.json.bad'), 'utf8'), text);
+  assert.deepStrictEqual(await h.post(srv, '/last', {}), { change: null, notice: UNFIT });
+});
+
+// Parsed whole, 60 MiB of journal cost 1.7 GB at start.
+test('a journal larger than any this program writes is set aside unread', async (t) => {
+  const g = makeGame({ 'Lan/manifest.json': manifest('Lan', '1') });
+  const { env, state } = journalled(g, { moves: [], pad: 'x'.repeat(60 * 1024 * 1024) });
+  const srv = await startServer(t, env);
+  assert.deepStrictEqual(await h.post(srv, '/last', {}), { change: null, notice: UNFIT });
+  assert.ok(fs.existsSync(path.join(state, 'journal.json.bad')));
+  const peak = /^VmHWM:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${srv.pid}/status`, 'latin1'));
+  if (peak) assert.ok(Number(peak[1]) < 100 * 1024, `peak ${peak[1]} KiB`);
+});
+
+// A plain file of that name was refused as "是链接".
+test('a backup folder that is a plain file is refused for what it is', async (t) => {
+  const g = makeGame({ 'Lan/manifest.json': manifest('Lan', '1'), '.burrow-backup': 'a file' });
+  const before = listing(g.mods);
+  const srv = await startServer(t, gameEnv('idle', t));
+  await h.post(srv, '/scan', { path: g.arg });
+  assert.deepStrictEqual(await install(srv, g, [{ name: 'Lan/manifest.json', data: manifest('Lan', '2') }]),
+    { error: '备份目录 .burrow-backup 不是文件夹，未做任何更改' });
+  assert.deepStrictEqual(listing(g.mods), before);
+});

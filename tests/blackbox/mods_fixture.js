@@ -4,6 +4,7 @@
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const h = require('./harness');
 
 const sep = h.underWine ? '\\' : '/';
@@ -82,4 +83,17 @@ function steamGame(home, rel) {
   return game;
 }
 
-module.exports = { makeGame, put, joined, gameEnv, startServer, scannedGame, steamGame, sep };
+// Under Wine: holdopen.exe holding the folder at p open for ms against its
+// rename, as Explorer or a virus scanner would; resolves once it holds it.
+function holdOpen(t, p, ms) {
+  const wine = process.env.BURROW_WINE || '/usr/lib/wine/wine64';
+  return new Promise((resolve, reject) => {
+    const child = spawn(wine, [path.join(path.dirname(h.bin), 'holdopen.exe'), h.toProgramPath(p), String(ms)],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    t.after(() => child.kill());
+    child.stdout.once('data', () => resolve(child));
+    child.on('exit', (code) => reject(new Error(`holdopen ended with ${code}`)));
+  });
+}
+
+module.exports = { makeGame, put, joined, gameEnv, startServer, scannedGame, steamGame, holdOpen, sep };

@@ -5,6 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
+const z = require('./zipfile');
 const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
 
 const NOT_INSTALLED = '请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。';
@@ -63,7 +64,7 @@ test('nothing below a folder that holds a manifest is listed', async (t) => {
   assert.deepStrictEqual(r.issues, [], 'nothing below it is even looked at');
 });
 
-test('the path: cleaned, remembered only after a successful scan', async (t) => {
+test('the path: cleaned, remembered only after a successful scan or of an empty Mods folder', async (t) => {
   const g = makeGame({ 'A/manifest.json': '{}' });
   const empty = makeGame({ 'A/readme.txt': 'no manifest' });
   fs.symlinkSync(g.mods, path.join(empty.mods, 'L'));
@@ -74,14 +75,29 @@ test('the path: cleaned, remembered only after a successful scan', async (t) => 
   const r = await h.post(srv, '/scan', { PATH: messy, Log: 7 });
   assert.strictEqual(r.path, g.arg);
 
-  // No manifest at all answers the error even though the link gave an issue.
-  assert.deepStrictEqual(await h.post(srv, '/scan', { path: empty.arg }), { error: NO_MANIFEST });
+  // No manifest at all answers the error even though the link gave an issue,
+  // with the folder's path: it is the game's, and takes the first install.
+  assert.deepStrictEqual(await h.post(srv, '/scan', { path: empty.arg }), { error: NO_MANIFEST, path: empty.arg });
   assert.deepStrictEqual(await h.post(srv, '/scan', { path: joined(g.arg, 'A') }), { error: NO_SMAPI });
   assert.deepStrictEqual(await h.post(srv, '/scan', { path: joined(g.arg, 'gone') }), { error: '这个文件夹不存在' });
   // The game folder stands for its Mods folder.
   assert.strictEqual((await h.post(srv, '/scan', { path: g.arg.replace(/[\\/]Mods$/, '') })).path, g.arg);
   // No path searches afresh, here in vain, rather than answering the last good scan.
   assert.deepStrictEqual(await h.post(srv, '/scan', 'not json'), { error: NOT_INSTALLED });
+});
+
+test('an empty Mods folder: the scan refuses it, the first mod goes in, dry run and all', async (t) => {
+  const g = makeGame();
+  const srv = await startServer(t);
+  assert.deepStrictEqual(await h.post(srv, '/scan', { path: g.arg }), { error: NO_MANIFEST, path: g.arg });
+  const mod = z.zipArchive([{ name: 'First/manifest.json', data: JSON.stringify({ Name: 'First', UniqueID: 't.first', Version: '1.0' }) }]);
+  const install = async (dry) => JSON.parse((await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
+    ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]])).body.toString('utf8'));
+  const change = { dir: 'First', id: 't.first', name: 'First', from: null, to: '1.0', kept: [] };
+  assert.deepStrictEqual(await install(true), { ok: true, dry: true, changes: [change], left: [], ignored: [], loose: 0 });
+  assert.deepStrictEqual(fs.readdirSync(g.mods), []);
+  assert.deepStrictEqual(await install(false), { ok: true, changes: [change], left: [], ignored: [], loose: 0 });
+  assert.deepStrictEqual(Object.keys((await h.post(srv, '/scan', { path: g.arg })).mods), ['First']);
 });
 
 test('the log: name, size limit, stamp, default place', async (t) => {

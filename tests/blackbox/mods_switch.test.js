@@ -4,9 +4,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const h = require('./harness');
-const { makeGame, joined, gameEnv, startServer, scannedGame, steamGame } = require('./mods_fixture');
+const { makeGame, joined, gameEnv, startServer, scannedGame, steamGame, holdOpen } = require('./mods_fixture');
 
 const PATH_CHANGED = '路径已变动，请重新扫描';
 const CHECK_FAILED = '无法检查游戏进程，暂未切换';
@@ -71,15 +71,27 @@ test('refusals leave every folder as it was', async (t) => {
   assert.deepStrictEqual(names(g), before);
 });
 
-test('a failed rename puts the batch back', async (t) => {
+// A name given twice planned two renames of one folder, and the second
+// answered the system's English text with both absolute paths.
+test('a name given twice is refused in Chinese before any step', async (t) => {
   const { g, toggle } = await scanned(t);
-  const r = await toggle(['A', 'B', 'A'], false);
-  const from = joined(g.arg, 'A');
-  const to = joined(g.arg, OFF + 'A');
-  const message = h.underWine ? /^.+$/ : /^No such file or directory$/;
-  assert.ok(r.error.startsWith(`rename ${from} ${to}: `), r.error);
-  assert.match(r.error.slice(`rename ${from} ${to}: `.length), message);
+  assert.deepStrictEqual(await toggle(['A', 'B', 'A'], false), { error: '同一目录列出了两次' });
   assert.deepStrictEqual(names(g), ['A', 'B', 'C', 'D']);
+});
+
+// Under Windows rules "A" was found as "a" or "A." and renamed to
+// ".burrow-off-a", changing its letter case: a name is taken only when it
+// is the folder's own.
+test('a name in another letter case or with a trailing dot is refused and the folder keeps its name', async (t) => {
+  const { g, srv, toggle } = await scanned(t);
+  for (const name of ['a', 'A.', 'A ']) {
+    assert.deepStrictEqual(await toggle([name], false), { error: FOLDER_CHANGED }, name);
+    assert.deepStrictEqual(await h.post(srv, '/apply', { path: g.arg, off: [name], on: [] }),
+      { error: `${FOLDER_CHANGED}：${name}` }, name);
+  }
+  assert.deepStrictEqual(names(g), ['A', 'B', 'C', 'D']);
+  assert.deepStrictEqual(await toggle(['A'], false), { ok: true });
+  assert.deepStrictEqual(names(g), [OFF + 'A', 'B', 'C', 'D']);
 });
 
 test('an empty folder that takes the target name is never replaced', async (t) => {
@@ -178,14 +190,7 @@ test('the demo folder: Willow Core and the parts of Willow Trio switch together'
 // virus scanners hold folders open like that all the time.
 test('a folder held open for a moment is renamed once let go; one held longer puts the batch back', { skip: !h.underWine && 'holding a folder against its rename is a Windows matter' }, async (t) => {
   const { g, toggle } = await scanned(t);
-  const wine = process.env.BURROW_WINE || '/usr/lib/wine/wine64';
-  const hold = (rel, ms) => new Promise((resolve, reject) => {
-    const child = spawn(wine, [path.join(path.dirname(h.bin), 'holdopen.exe'), h.toProgramPath(path.join(g.mods, rel)), String(ms)],
-      { stdio: ['ignore', 'pipe', 'ignore'] });
-    t.after(() => child.kill());
-    child.stdout.once('data', () => resolve(child));
-    child.on('exit', (code) => reject(new Error(`holdopen ended with ${code}`)));
-  });
+  const hold = (rel, ms) => holdOpen(t, path.join(g.mods, rel), ms);
   await hold('A', 400);
   const started = Date.now();
   assert.deepStrictEqual(await toggle(['B', 'A'], false), { ok: true });

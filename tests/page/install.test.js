@@ -75,13 +75,13 @@ test('ZIP tab: each line\'s verdict in its own colour, and one action per archiv
     archive(dir, 'broken.zip', [{ name: 'X/manifest.json', data: '{"UniqueID": ' }, { name: 'Y/manifest.json', data: manifest('t.y', '1', 'Y') }]),
     archive(dir, 'odd.zip', [{ name: 'manifest.json', data: manifest('lantern.path', 'latest', 'Lantern Path') }]),
   ];
-  await checkFiles(page, files, 10);
+  await checkFiles(page, files, 9);
   assert.deepEqual(await zipRows(page), [
     ['newer.zip　Lantern Path　已装 1.1.0　包内 1.2.0', '比已装新', 'verdict newer', '更新到 1.2.0'],
     ['same.zip　Lantern Path　已装 1.1.0　包内 1.1', '与已装相同', 'verdict same', '重新安装'],
     ['older.zip　Lantern Path　已装 1.1.0　包内 1.0.9', '比已装旧', 'verdict older', '降级到 1.0.9'],
+    // Inner is part of Mod B, as the installer puts it in: no line of its own.
     ['pack.zip　Mod A　已装 未匹配　包内 1.0', '未安装', 'verdict absent', '安装 2 项'],
-    ['pack.zip　Inner　已装 未匹配　包内 1.0', '未安装', 'verdict absent', ''],
     ['pack.zip　Mod B　已装 未匹配　包内 1.0', '未安装', 'verdict absent', ''],
     // A prerelease stands below its release.
     ['star.zip　Old Star　已装 2.0-beta　包内 2.0', '比已装新', 'verdict newer', '更新到 2.0'],
@@ -237,6 +237,9 @@ test('install: a pack update names the parts it no longer has and switches them 
     { name: 'Expanded/Code/manifest.json', data: manifest('t.code', '1.1', 'Expanded Code') },
     { name: 'Expanded/readme.txt', data: 'read me' },
   ])], 2);
+  // The dry run says it first, under the archive's first line.
+  assert.deepEqual(await page.locator('#list .zip small.also').allInnerTexts(),
+    ['新版本不再包含：Expanded FTM（保持原样）', '不会安装 1 个不属于任何模组的文件（如 readme.txt）']);
   await page.getByRole('button', { name: '更新 2 项' }).click();
   const left = page.locator('#notices .notice').filter({ hasText: '新版本不再包含' });
   await left.waitFor();
@@ -444,4 +447,83 @@ test('install: with the server gone, the line loses its progress and the failure
   assert.equal(await page.locator('#list progress').count(), 0);
   assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.1.0　包内 1.2.0', '比已装新', 'verdict newer', '更新到 1.2.0']]);
   assert.equal(versionOn(modsDir, 'Lantern Path'), '1.1.0');
+});
+
+test('install: the first mod into an empty Mods folder, and its undo back to the empty folder', async (t) => {
+  const modsDir = makeGame().mods;
+  const { page, dialogs } = await openPage(t, modsDir);
+  const emptyLine = 'Mods 文件夹是空的：拖入模组压缩包或文件夹即可安装';
+  await until('the empty list', async () => (await page.locator('#list').innerText()) === emptyLine);
+  // The scan's own words stay on the status line; nothing is wrong, so no error stands.
+  assert.equal(await page.locator('#statusText').innerText(), '未找到 manifest.json，请检查目录和读取权限');
+  assert.equal(await page.locator('#notices [role=alert]').count(), 0);
+  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'lantern.zip', lantern('1.0.0'))], 1);
+  assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 未匹配　包内 1.0.0', '未安装', 'verdict absent', '安装']]);
+  await page.getByRole('button', { name: '安装', exact: true }).click();
+  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已安装 Lantern Path 1.0.0'));
+  assert.equal(versionOn(modsDir, 'Lantern Path'), '1.0.0');
+  assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.0.0　包内 1.0.0', '与已装相同', 'verdict same', '重新安装']]);
+  await page.getByRole('button', { name: /^全部模组/ }).click();
+  assert.equal(await page.locator('#list article b').innerText(), 'Lantern Path');
+
+  // Undone, the folder is empty again and the list says so once more.
+  await until('the undo button', () => page.locator('#undo').isVisible());
+  await page.locator('#undo').click();
+  await until('the empty list again', async () => (await page.locator('#list').innerText()) === emptyLine);
+  assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), []);
+  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  assert.deepEqual(dialogs, ['撤销上次更改？\n安装 Lantern Path']);
+});
+
+test('ZIP tab: a framework with examples and parts inside its folder is one line, its button on it, installed whole', async (t) => {
+  const modsDir = makeGame({
+    'Mods/Frame Work/manifest.json': { Name: 'Frame Work', UniqueID: 't.frame', Version: '1.0', EntryDll: 'FrameWork.dll' },
+    'Mods/Frame Work/FrameWork.dll': 'dll 1.0',
+    'Mods/Frame Work/config.json': '{"player":true}',
+  }).mods;
+  const { page } = await openPage(t, modsDir);
+  const pack = (id, name) => JSON.stringify({ Name: name, UniqueID: id, Version: '1.0', ContentPackFor: { UniqueID: 't.frame' } });
+  // The examples come first in the archive, as they often do; one part shares the framework's ID.
+  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'Frame Work 2.0-1234-2-0.zip', [
+    { name: 'Frame Work/Sample Content/manifest.json', data: pack('t.frame.sample', 'Sample Content') },
+    { name: 'Frame Work/SamplePack/[CP] Sample/manifest.json', data: pack('t.frame.cp', '[CP] Sample') },
+    { name: 'Frame Work/SamplePack/[CP] Sample/content.json', data: '{"Format": "2.0.0", "Changes": []}' },
+    { name: 'Frame Work/[MFM] Frame Work/manifest.json', data: pack('t.frame', '[MFM] Frame Work') },
+    { name: 'Frame Work/manifest.json', data: JSON.stringify({ Name: 'Frame Work', UniqueID: 't.frame', Version: '2.0', EntryDll: 'FrameWork.dll' }) },
+    { name: 'Frame Work/FrameWork.dll', data: 'dll 2.0' },
+  ])], 1);
+  assert.deepEqual(await zipRows(page), [['Frame Work 2.0-1234-2-0.zip　Frame Work　已装 1.0　包内 2.0', '比已装新', 'verdict newer', '更新到 2.0']]);
+  await page.getByRole('button', { name: '更新到 2.0' }).click();
+  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts())
+    .includes('已更新 Frame Work 1.0 → 2.0，保留 config.json'));
+  assert.deepEqual([versionOn(modsDir, 'Frame Work'), read(modsDir, 'Frame Work/FrameWork.dll'), read(modsDir, 'Frame Work/config.json')],
+    ['2.0', 'dll 2.0', '{"player":true}']);
+  for (const part of ['Sample Content', 'SamplePack/[CP] Sample', '[MFM] Frame Work']) {
+    assert.ok(fs.existsSync(path.join(modsDir, 'Frame Work', part, 'manifest.json')), part);
+  }
+  assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), ['Frame Work']);
+});
+
+test('ZIP tab: a translation laid over its installed mod is an overlay line; installed, it says what it covered', async (t) => {
+  const modsDir = game({ 'Mods/Lantern Path/i18n/default.json': '{"light": "Light"}' });
+  const { page } = await openPage(t, modsDir);
+  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'Lantern Path 汉化.zip', [
+    { name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯"}' },
+  ])], 1);
+  assert.deepEqual(await zipRows(page), [['Lantern Path 汉化.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 1 个文件', 'verdict overlay', '覆盖安装']]);
+  await page.getByRole('button', { name: '覆盖安装' }).click();
+  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已覆盖 1 个文件到 Lantern Path'));
+  assert.deepEqual([read(modsDir, 'Lantern Path/i18n/zh.json'), read(modsDir, 'Lantern Path/i18n/default.json'), versionOn(modsDir, 'Lantern Path')],
+    ['{"light": "灯"}', '{"light": "Light"}', '1.1.0']);
+});
+
+test('ZIP tab: 刷新 asks the dry run again, so a mod updated by hand meanwhile changes the line', async (t) => {
+  const modsDir = game();
+  const { page } = await openPage(t, modsDir);
+  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'lantern.zip', lantern('1.2.0'))], 1);
+  assert.deepEqual((await zipRows(page))[0].slice(1), ['比已装新', 'verdict newer', '更新到 1.2.0']);
+  fs.writeFileSync(path.join(modsDir, 'Lantern Path/manifest.json'), manifest('Lantern.Path', '1.2.0', 'Lantern Path'));
+  await page.getByRole('button', { name: '刷新' }).click();
+  await until('the line anew', async () => (await zipRows(page))[0][1] === '与已装相同');
+  assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.2.0　包内 1.2.0', '与已装相同', 'verdict same', '重新安装']]);
 });

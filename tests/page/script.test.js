@@ -309,42 +309,60 @@ test('ZIP report lines', () => {
   for (const [answer, want] of cases) assert.deepEqual([...zipLines('p.zip', answer, installed)], want, JSON.stringify(answer));
 });
 
-test('ZIP verdicts, the archive\'s action and the notice of a change', () => {
+test('ZIP verdicts, the lines and action of a dry run, and the notice of a change', () => {
+  // The verdicts of a refused archive's manifests, against what is installed.
   const zipVerdicts = run('zipVerdicts');
-  const zipAction = run('zipAction');
   const installed = [
     { key: 't.a', Version: '1.0' }, { key: 't.a', Version: '1.2', off: true }, { key: 't.nover' }, { key: ' t.pad' , Version: '2.0.0' },
   ];
   const m = (id, version) => JSON.stringify({ UniqueID: id, Name: 'N ' + id, Version: version });
   const cases = [
-    // [answer, verdict kinds, action label, asks]
-    [{}, ['unreadable'], null],
-    [{ 'A/manifest.json': m('T.A', '1.3') }, ['newer'], '更新到 1.3', false],
+    // [answer, verdict kinds]
+    [{}, ['unreadable']],
+    [{ 'A/manifest.json': m('T.A', '1.3') }, ['newer']],
     // Against the newest copy installed, switched off or not.
-    [{ 'A/manifest.json': m('t.a', '1.1') }, ['older'], '降级到 1.1', true],
-    [{ 'A/manifest.json': m('t.a', '1.2.0') }, ['same'], '重新安装', false],
-    [{ 'manifest.json': m('t.pad ', '2.0') }, ['same'], '重新安装', false],
-    [{ 'A/manifest.json': m('t.nover', '1.0') }, ['unknown'], '用包内版本替换', true],
-    [{ 'A/manifest.json': m('t.new', '1.0') }, ['absent'], '安装', false],
-    [{ 'P/A/manifest.json': m('t.new', '1'), 'P/B/manifest.json': m('t.a', '2'), 'P/B/x/manifest.json': '{' }, ['absent', 'newer', 'unreadable'], '安装 2 项', false],
-    [{ 'A\\manifest.json': m('t.a', '2'), 'B/manifest.json': m('t.a', '3') }, ['newer', 'newer'], '更新 2 项', false],
-    [{ 'A/manifest.json': '{', 'B/manifest.json': m('t.new', '1') }, ['unreadable', 'absent'], null],
-    // A manifest at the top makes every other one part of that mod.
-    [{ 'manifest.json': m('t.new', '1'), 'sub/manifest.json': '{' }, ['absent', 'unreadable'], '安装', false],
+    [{ 'A/manifest.json': m('t.a', '1.1') }, ['older']],
+    [{ 'A/manifest.json': m('t.a', '1.2.0') }, ['same']],
+    [{ 'manifest.json': m('t.pad ', '2.0') }, ['same']],
+    [{ 'A/manifest.json': m('t.nover', '1.0') }, ['unknown']],
+    [{ 'A/manifest.json': m('t.new', '1.0') }, ['absent']],
+    [{ 'P/A/manifest.json': m('t.new', '1'), 'P/B/manifest.json': m('t.a', '2'), 'P/B/x/manifest.json': '{' }, ['absent', 'newer', 'unreadable']],
+    [{ 'A\\manifest.json': m('t.a', '2'), 'B/manifest.json': m('t.a', '3') }, ['newer', 'newer']],
+    [{ 'A/manifest.json': '{', 'B/manifest.json': m('t.new', '1') }, ['unreadable', 'absent']],
+    [{ 'manifest.json': m('t.new', '1'), 'sub/manifest.json': '{' }, ['absent', 'unreadable']],
   ];
-  for (const [answer, kinds, label, asks] of cases) {
-    const v = zipVerdicts(answer, installed);
-    assert.deepEqual([...v.map((x) => x.kind)], kinds, JSON.stringify(answer));
-    const a = zipAction(answer, v, { ok: true, dry: true, changes: [] });
-    assert.equal(a ? a.label : null, label, JSON.stringify(answer));
-    if (a) assert.equal(Boolean(a.ask), asks, JSON.stringify(answer));
+  for (const [answer, kinds] of cases) assert.deepEqual([...zipVerdicts(answer, installed).map((x) => x.kind)], kinds, JSON.stringify(answer));
+
+  // An archive the dry run installs: a line per change, its kind, and the one action.
+  const [changeLines, zipAction] = ['changeLines', 'zipAction'].map(run);
+  const inPack = [{ dir: 'Pack/Old', key: 't.old' }];
+  const ch = (dir, id, from, to, extra = {}) => ({ dir, id, name: 'N ' + id, from, to, kept: [], ...extra });
+  const dry = (changes) => ({ ok: true, dry: true, changes, left: [], ignored: [], loose: 0 });
+  const dryCases = [
+    // [changes, verdict kinds, action label, asks]
+    [[ch('A', 't.a', '1.0', '1.3')], ['newer'], '更新到 1.3', false],
+    [[ch('A', 't.a', '1.2', '1.1')], ['older'], '降级到 1.1', true],
+    [[ch('A', 't.a', '1.2.0', '1.2')], ['same'], '重新安装', false],
+    [[ch('A', 't.a', 'beta', 'latest')], ['unknown'], '用包内版本替换', true],
+    [[ch('A', 't.new', null, '1.0')], ['absent'], '安装', false],
+    // A new part beside the installed parts of a pack folder.
+    [[ch('pack/New', 't.new', null, '1'), ch('Other/X', 't.x', null, '1')], ['part', 'absent'], '安装 2 项', false],
+    [[ch('A', 't.a', '1', '2'), ch('B', 't.b', '1', '3')], ['newer', 'newer'], '更新 2 项', false],
+    [[ch('A', 't.a', '1.4', '1.4', { overlay: 3 })], ['overlay'], '覆盖安装', false],
+    [[ch('A', 't.a', '1', '2'), ch('B', 't.b', '1', '1', { overlay: 2 })], ['newer', 'overlay'], '安装 2 项', false],
+  ];
+  for (const [changes, kinds, label, asks] of dryCases) {
+    const v = changeLines('p.zip', changes, inPack).map((l) => l.verdict);
+    assert.deepEqual([...v.map((x) => x.kind)], kinds, JSON.stringify(changes));
+    const a = zipAction(v, dry(changes));
+    assert.deepEqual([a.label, Boolean(a.ask)], [label, asks], JSON.stringify(changes));
   }
+  assert.deepEqual([...changeLines('p.zip', [ch('A', 't.a', null, null), ch('B', 't.b', '1.4', '1.4', { overlay: 3 })], []).map((l) => [l.text, l.verdict.label])], [
+    ['p.zip　N t.a　已装 未匹配　包内 未知', '未安装'], ['p.zip　汉化/补丁：覆盖到已装的 N t.b', '覆盖 3 个文件']]);
   // No button before the server's dry run has answered, nor for what it refuses.
-  const one = { 'A/manifest.json': m('t.new', '1.0') };
-  assert.equal(zipAction(one, zipVerdicts(one, installed), undefined), null);
-  assert.equal(zipAction(one, zipVerdicts(one, installed), { error: '已有同名目录，未安装：A' }), null);
-  // An archive that only lays files over an installed mod.
-  assert.equal(zipAction({}, [], { ok: true, changes: [{ overlay: 2, from: '1', to: '1' }] }).label, '放入 1 项');
+  const one = changeLines('p.zip', [ch('A', 't.new', null, '1.0')], []).map((l) => l.verdict);
+  assert.equal(zipAction(one, undefined), null);
+  assert.equal(zipAction(one, { error: '已有同名目录，未安装：A' }), null);
 
   const changeText = run('changeText');
   const c = (from, to, kept = []) => ({ dir: 'L', id: 'l.p', name: 'Lantern Path', from, to, kept });
@@ -353,7 +371,7 @@ test('ZIP verdicts, the archive\'s action and the notice of a change', () => {
     '已安装 Lantern Path 1.0\n已降级 Lantern Path 2.0 → 1.0，保留 config.json、data');
   assert.equal(changeText([c('1.0', '1.0')], false), '已重新安装 Lantern Path 1.0');
   assert.equal(changeText([c('1.2', '1.1')], true), '已恢复 Lantern Path 1.2 → 1.1');
-  assert.equal(changeText([{ ...c('1.4', '1.4'), overlay: 3 }], false), '已放入 3 个文件到 Lantern Path 1.4');
+  assert.equal(changeText([{ ...c('1.4', '1.4'), overlay: 3 }], false), '已覆盖 3 个文件到 Lantern Path');
   assert.equal(changeText([{ ...c('1.0', '2.0'), spare: ['.burrow-off-L'] }], false),
     '已更新 Lantern Path 1.0 → 2.0；已关闭的副本 .burrow-off-L 保持原样');
   // An update into a folder that is switched off leaves it off, and says so.
