@@ -43,8 +43,10 @@ test('two sets keep different settings for the same mods; switching saves one an
     await until('the settings preview', async () => !/正在/.test(await line.innerText()));
     if (said) assert.equal(await line.innerText(), said);
     const texts = await preview.locator('li').allInnerTexts();
+    // The notices of earlier switches go first, so that the one waited for is this one's.
+    await page.evaluate(() => document.getElementById('notices').replaceChildren());
     await preview.getByRole('button', { name: '切换' }).click();
-    await page.locator('#notices .notice').filter({ hasText: '已切换到方案「' + name + '」' }).last().waitFor();
+    await page.locator('#notices .notice').filter({ hasText: '已切换到方案「' + name + '」' }).waitFor();
     return texts;
   };
 
@@ -72,7 +74,7 @@ test('two sets keep different settings for the same mods; switching saves one an
   assert.deepEqual(files(), soloPlayed);
 
   // Undone: every file as before the switch, and the set left is current again.
-  await page.locator('#notices .notice').filter({ hasText: '已切换到方案「单人」' }).last()
+  await page.locator('#notices .notice').filter({ hasText: '已切换到方案「单人」' })
     .getByRole('button', { name: '撤销上次更改' }).click();
   await page.locator('#notices .notice').filter({ hasText: '已撤销' }).waitFor();
   assert.deepEqual(files(), duoPlayed);
