@@ -2,8 +2,8 @@
 
 #include "encode.h"
 #include "members.h"
+#include "mods_path.h"
 #include "paths.h"
-#include "toggle.h"
 
 std::optional<ApplyRequest> decodeApply(std::string_view body) {
   ApplyRequest r;
@@ -39,7 +39,7 @@ std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string&
       if (std::string err = plan.add(name, on, moves); !err.empty()) return err + "：" + name;
     }
   }
-  for (const Move& m : moves) run.move(m.from, m.to);
+  for (const Move& m : moves) run.planRename(m.from, m.to);
   if (std::string err = planSettings(run, settings, req.leave, req.enter, req.check, carried); !err.empty())
     return err;
   if (req.check) return "";

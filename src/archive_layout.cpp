@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 
 namespace {
@@ -71,8 +71,7 @@ std::vector<std::string> packFolders(const std::vector<Parts>& roots) {
   return out;
 }
 
-std::optional<Landing> overlayLanding(const Parts& file, const std::vector<InstalledRoot>& installed,
-                                      const std::function<bool(std::size_t, const Parts&)>& folderExists) {
+std::optional<Landing> overlayLanding(const Parts& file, const std::vector<InstalledRoot>& installed) {
   // As it is, then below the archive's top folder; each by the mod's whole
   // path first, then by its folder's name.
   for (std::size_t at = 0; at < 2 && at + 1 < file.size(); ++at) {
@@ -88,9 +87,7 @@ std::optional<Landing> overlayLanding(const Parts& file, const std::vector<Insta
         if (mod.empty()) continue;
         const std::size_t n = byName ? matchPath(file, at, {mod.back()}) : matchPath(file, at, mod);
         if (n == 0) continue;
-        Landing l{i, Parts(file.begin() + static_cast<std::ptrdiff_t>(at + n), file.end())};
-        if (!folderExists(i, Parts(l.rest.begin(), l.rest.end() - 1))) continue;
-        (installed[i].off ? off : on).push_back(std::move(l));
+        (installed[i].off ? off : on).push_back({i, Parts(file.begin() + static_cast<std::ptrdiff_t>(at + n), file.end())});
       }
       if (on.size() == 1) return on.front();
       if (on.size() > 1) return std::nullopt;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,9 +44,8 @@ struct Landing {
 
 // The installed mod a loose file belongs in: its path, as it is or below the
 // archive's top folder, begins with the mod's path in Mods or with the mod's
-// own folder name, and the folder it would go into exists there (asked of
-// folderExists with the mod and the folder's parts below it; empty for the
-// mod's own folder). Several switched-on matches are no landing; a single
-// switched-on match wins over switched-off ones.
-std::optional<Landing> overlayLanding(const Parts& file, const std::vector<InstalledRoot>& installed,
-                                      const std::function<bool(std::size_t, const Parts&)>& folderExists);
+// own folder name. The mod's folder decides, never whether the folders
+// below it exist yet: a translation's new language folder goes in too.
+// Several switched-on matches are no landing; a single switched-on match
+// wins over switched-off ones.
+std::optional<Landing> overlayLanding(const Parts& file, const std::vector<InstalledRoot>& installed);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "entry_name.h"
 
@@ -47,14 +46,6 @@ TEST(ArchiveLayout, LooseFilesLandInTheInstalledModTheyName) {
       {P("Other/Twin"), false},
       {P("Pack/Twin"), false},
   };
-  // Folders that exist in the installed mods, below each.
-  const std::set<std::pair<std::size_t, std::string>> folders = {
-      {0, ""}, {0, "i18n"}, {1, ""}, {2, ""}, {2, "i18n"}, {3, ""}, {4, ""}, {5, ""}, {6, ""}};
-  auto exists = [&](std::size_t i, const Parts& rest) {
-    std::string r;
-    for (const std::string& p : rest) r += (r.empty() ? "" : "/") + p;
-    return folders.count({i, r}) != 0;
-  };
   struct Case {
     const char* file;
     int root;  // -1: none
@@ -67,14 +58,14 @@ TEST(ArchiveLayout, LooseFilesLandInTheInstalledModTheyName) {
       {"Stardew Valley Expanded/changelog.txt", -1, ""},   // the pack folder, not its part of that name
       {"Stardew Valley Expanded/Stardew Valley Expanded.txt", -1, ""},
       {"Lantern/i18n/zh.json", 2, "i18n/zh.json"},         // the copy that is on
-      {"Lantern/new/zh.json", -1, ""},                     // a folder the mod lacks
+      {"Lantern/assets/de/signs.png", 2, "assets/de/signs.png"},  // folders the mod lacks yet
       {"Quiet/i18n.json", 4, "i18n.json"},                 // only a switched-off copy
       {"Twin/readme.txt", -1, ""},                         // two mods of that name
       {"readme.txt", -1, ""},
       {"Unknown/readme.txt", -1, ""},
   };
   for (const Case& c : cases) {
-    std::optional<Landing> l = overlayLanding(P(c.file), installed, exists);
+    std::optional<Landing> l = overlayLanding(P(c.file), installed);
     if (c.root < 0) {
       EXPECT_FALSE(l) << c.file;
       continue;

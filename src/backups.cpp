@@ -5,11 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "change.h"
-#include "encode.h"
-#include "members.h"
 #include "mod_roots.h"
-#include "mods_path.h"
 #include "own_names.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -118,18 +114,4 @@ void tidyBackups(const std::string& mods) {
     if (isTrashName(e.name)) removeTree(path);
     if (isStampName(e.name)) removeEmptyFolders(path);
   }
-}
-
-std::string handleBackups(const Request& req) {
-  Context& ctx = req.ctx;
-  Members m = membersOf(req.bytes);
-  const std::string path = textMember(m, "path"), id = textMember(m, "id");
-  if (!scannedMods(ctx, path)) return encode(errorAnswer(kPathChanged));
-  nlohmann::json list = nlohmann::json::array();
-  const std::string key = idKey(id);
-  for (const Backup& b : backupsIn(path)) {
-    if (idKey(b.info.id) != key) continue;
-    list.push_back({{"dir", b.dir}, {"version", b.info.version}, {"time", b.time}, {"name", b.info.name}});
-  }
-  return encode(nlohmann::json{{"backups", std::move(list)}});
 }

@@ -1,7 +1,8 @@
-// The backups of replaced mod folders: Mods/.burrow-backup/<local time
-// YYYYMMDD-HHMMSS[-n]>/<the folder's path relative to Mods>, the 3 newest of
-// each mod kept, and "/backups", which lists a mod's backups for the page.
-// Only real folders with real stamps count, and no link is ever followed.
+// The store of backups of replaced mod folders: Mods/.burrow-backup/<local
+// time YYYYMMDD-HHMMSS[-n]>/<the folder's path relative to Mods>, listed,
+// new stamp folders made, the 3 newest of each mod kept, what a pruning cut
+// short tidied. Only real folders with real stamps count, and no link is
+// ever followed.
 #pragma once
 
 #include <set>
@@ -9,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "context.h"
-#include "endpoint.h"
 #include "journal.h"
 #include "manifest.h"
 
@@ -47,7 +46,3 @@ void pruneBackups(const std::string& mods, const std::set<std::string>& keys);
 // Removes what earlier prunings cut short left in the backup folder: trash
 // and stamp folders holding nothing but empty folders.
 void tidyBackups(const std::string& mods);
-
-std::string handleBackups(const Request& req);
-
-inline constexpr Endpoint kBackupsEndpoint{"/backups", BodyRead::Capped, handleBackups, false};

@@ -38,6 +38,8 @@ bool isConfig(const std::string& rel) { return equalFold(lastPart(rel), "config.
 
 }  // namespace
 
+bool isPlayerFile(const std::string& rel) { return underData(rel) || isConfig(rel); }
+
 Shipped::Shipped(const std::vector<std::string>& files) {
   for (const std::string& f : files) {
     files_.emplace(foldCase(f), f);
@@ -97,7 +99,7 @@ std::vector<std::string> filesBelow(const std::string& folder) {
 std::vector<std::string> playerFiles(const std::string& folder) {
   std::vector<std::string> out;
   for (std::string& rel : filesBelow(folder)) {
-    if (!underData(rel) && !isConfig(rel)) continue;
+    if (!isPlayerFile(rel)) continue;
     // Under Wine a link to a file elsewhere lists as a plain file; opening
     // it tells.
     if (platform::readFile(below(folder, rel), 0, platform::Links::Refuse).err.link) continue;

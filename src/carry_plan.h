@@ -35,6 +35,10 @@ struct CarryPlan {
   std::vector<std::string> kept;
 };
 
+// Whether a file of a mod folder (its path with "/") is the player's own:
+// a config.json, or a file of the data folder.
+bool isPlayerFile(const std::string& rel);
+
 // old: the old folder's files, by their paths with "/", in walk order.
 CarryPlan carryPlan(const std::vector<std::string>& old, const Shipped& shipped);
 

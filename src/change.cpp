@@ -14,8 +14,6 @@
 #include "platform/platform.h"
 #include "tree.h"
 
-const char kPathChanged[] = "路径已变动，请重新扫描";
-
 namespace {
 
 const char kCheckFailed[] = "无法检查游戏进程，暂未切换";
@@ -160,11 +158,6 @@ void tidyAfter(const Change& c) {
 }
 
 }  // namespace
-
-bool scannedMods(Context& ctx, const std::string& path) {
-  // Byte for byte: the page must be looking at the very folder it scanned.
-  return installed(path) && detect(ctx) == path;
-}
 
 std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind) {
   if (!scannedMods(ctx, path)) return kPathChanged;
@@ -312,7 +305,7 @@ std::string ChangeRun::backupFolder(std::string& error) {
   return backup_;
 }
 
-void ChangeRun::move(const std::string& from, const std::string& to, bool staged) {
+void ChangeRun::planRename(const std::string& from, const std::string& to, bool staged) {
   change_.moves.push_back({from, to, staged});
 }
 

@@ -39,10 +39,6 @@
 #include "context.h"
 #include "journal.h"
 
-extern const char kPathChanged[];  // "路径已变动，请重新扫描"
-
-// Whether path is the Mods folder the page scanned, byte for byte.
-bool scannedMods(Context& ctx, const std::string& path);
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running (an install or
 // restore says so in its own words). "" when they pass, else the text to
@@ -107,7 +103,7 @@ class ChangeRun {
   std::string backupFolder(std::string& error);
   // One rename of the plan, in order. A staged one moves a staging folder
   // to its place.
-  void move(const std::string& from, const std::string& to, bool staged = false);
+  void planRename(const std::string& from, const std::string& to, bool staged = false);
   const std::vector<Move>& moves() const { return change_.moves; }
   // Once committed, the backups of these mods (by ID key) beyond the newest
   // kept are pruned.

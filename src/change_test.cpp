@@ -143,9 +143,9 @@ TEST_P(Run, ARenameSharingAPathWaitsForTheEarlierOnesToBeRecorded) {
   const std::string backup = run.backupFolder(err);
   memory::addFile(native::join({stage, "manifest.json"}), "{}");
   memory::addFolder(in("X"));
-  run.move(in("X"), in("Y"));
-  run.move(in("Lan"), native::join({backup, "Lan"}));
-  run.move(stage, in("Lan"), true);
+  run.planRename(in("X"), in("Y"));
+  run.planRename(in("Lan"), native::join({backup, "Lan"}));
+  run.planRename(stage, in("Lan"), true);
   ASSERT_EQ(run.commit({}), "");
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 0, 2}));
   EXPECT_EQ(readJournal(journal()).change.done, 3u);
@@ -284,6 +284,15 @@ TEST_P(Run, EveryKindOfChangeIsWholeAtEveryStep) {
            return platform::writeFile(native::join(parts), "中文", false) ? std::string("write") : std::string();
          };
          installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false);
+       }},
+      {"translation with its manifest", [this] {
+         put("Lan/manifest.json", testmods::manifest("Lan", "1.0"));
+         put("Lan/Lan.dll", "MZ");
+         put("Lan/config.json", "mine");
+       },
+       [this] {
+         const std::string zh = R"({"UniqueID": "Lan", "Version": "1.0", "Name": "灯笼", "EntryDll": "Lan.dll"})";
+         installRoot("Lan", zh, {{"manifest.json", zh}, {"i18n/zh.json", "中文"}});
        }},
   };
   for (const Row& row : rows) {

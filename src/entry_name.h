@@ -6,13 +6,7 @@
 #include <string_view>
 #include <vector>
 
-struct NameRules {
-  bool windows = true;   // Windows's own refusals: device names, trailing dot or blank, <>:"|?*
-  bool foldCase = true;  // the file system ignores letter case
-};
-
-// The rules of the system the program runs on (chosen in platform/).
-NameRules nativeNameRules();
+#include "paths.h"
 
 // An entry name split into its parts; a trailing separator marks a folder.
 struct EntryPath {

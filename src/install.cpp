@@ -1,5 +1,6 @@
 #include "install.h"
 
+#include <memory>
 #include <set>
 
 #include "backups.h"
@@ -8,7 +9,6 @@
 #include "encode.h"
 #include "members.h"
 #include "mod_roots.h"
-#include "mods_path.h"
 #include "multipart.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -18,7 +18,6 @@
 namespace {
 
 const char kNoUpload[] = "没有收到可读取的压缩包";
-const char kNoBackup[] = "找不到这个备份，请刷新后再试";
 
 std::string below(const std::string& base, const Parts& parts) {
   std::vector<std::string> all{base};
@@ -45,33 +44,57 @@ struct Jobs {
   std::set<std::string> keys;  // the mods whose backups are pruned
 };
 
-nlohmann::json changeOf(const Parts& target, const ManifestInfo& info, const nlohmann::json& from,
+// kind: what the change does to its folder, as the answer names it.
+nlohmann::json changeOf(const char* kind, const Parts& target, const ManifestInfo& info, const nlohmann::json& from,
                         const std::vector<std::string>& kept) {
-  return {{"dir", nativeRel(target)}, {"id", info.id},  {"name", info.name},
-          {"from", from},             {"to", info.version}, {"kept", kept}};
+  return {{"kind", kind},   {"dir", nativeRel(target)}, {"id", info.id},  {"name", info.name},
+          {"from", from},   {"to", info.version},       {"kept", kept}};
+}
+
+const char* kindOf(const Placement::Root& r) {
+  return r.over ? "overlay" : r.old ? "update" : r.pack != kNone ? "part" : "new";
+}
+
+// The folder's files, each path spelled as the folder spells it.
+Respell spellingOf(const std::string& folder) {
+  return [shipped = std::make_shared<Shipped>(filesBelow(folder))](const std::string& rel) { return shipped->spell(rel); };
+}
+
+// Loose file k of the root laid over folder, spelled as the folder spells it.
+std::string writeLoose(const LooseWriter& loose, std::size_t i, const Parts& rest, const std::string& folder,
+                       const Respell& spell) {
+  return loose(i, spell ? relParts(spell(slashJoin(rest))) : rest, folder);
 }
 
 // Each root that is not part of a new pack: its own files, the player's
-// kept ones, and the loose files the archive lays over it.
+// kept ones, and the loose files the archive lays over it. A root laid over
+// the installed mod is written on a copy of it, nothing removed.
 void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl, const std::vector<Source>& sources,
               const LooseWriter& loose, Jobs& out) {
   for (std::size_t i = 0; i < pl.roots.size(); ++i) {
     const Placement::Root& r = pl.roots[i];
-    const ManifestInfo& info = in.roots[i].info;
+    const ManifestInfo& info = r.over ? *r.over : in.roots[i].info;
     const std::string old = below(mods, r.target);
     out.keys.insert(idKey(info.id));
     CarryPlan carry;
-    if (r.old) carry = carryPlan(playerFiles(old), Shipped(sources[i].files));
-    nlohmann::json change = changeOf(r.target, info, r.old ? nlohmann::json(r.from) : nlohmann::json(), carry.kept);
+    if (r.old && !r.over) carry = carryPlan(playerFiles(old), Shipped(in.roots[i].files));
+    nlohmann::json change = changeOf(kindOf(r), r.target, info, r.old ? nlohmann::json(r.from) : nlohmann::json(), carry.kept);
+    if (r.over) change["overlay"] = in.roots[i].files.size() + r.overlay.size();
     if (!r.spare.empty()) change["spare"] = r.spare;
     out.changes.push_back(std::move(change));
     if (r.pack != kNone) continue;
     out.jobs.push_back({r.target, r.old, [&r, &src = sources[i], &loose, old, carry](const std::string& stage) {
-                          if (std::string err = src.fill(stage); !err.empty()) return err;
+                          Respell spell;
+                          if (r.over) {
+                            if (platform::Error e = copyTree(old, stage)) return "无法复制已装的模组：" + e.message;
+                            spell = spellingOf(stage);
+                          }
+                          if (std::string err = src.fill(stage, spell); !err.empty()) return err;
                           if (platform::Error e = carryFiles(old, stage, carry))
                             return "无法保留玩家的文件：" + e.message;
                           for (std::size_t k = 0; k < r.overlay.size(); ++k) {
-                            if (std::string err = loose(r.overlay[k], r.overlayRest[k], stage); !err.empty())
+                            if (std::string err = writeLoose(loose, r.overlay[k], r.overlayRest[k], stage, spell);
+                                !err.empty())
                               return err;
                           }
                           return std::string();
@@ -90,7 +113,7 @@ void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source
                             const std::string folder = below(stage, tail(in.roots[i].prefix, 1));
                             if (platform::Error e = platform::makeFolders(folder))
                               return "无法写入临时目录：" + e.message;
-                            if (std::string err = sources[i].fill(folder); !err.empty()) return err;
+                            if (std::string err = sources[i].fill(folder, nullptr); !err.empty()) return err;
                           }
                           for (std::size_t f : pl.packs[p].loose) {
                             if (std::string err = loose(f, tail(in.loose[f], 1), stage); !err.empty()) return err;
@@ -105,13 +128,15 @@ void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source
 void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter& loose, Jobs& out) {
   for (const Placement::Overlay& o : pl.overlays) {
     out.keys.insert(idKey(o.info.id));
-    nlohmann::json change = changeOf(o.target, o.info, o.info.version, {});
+    nlohmann::json change = changeOf("overlay", o.target, o.info, o.info.version, {});
     change["overlay"] = o.files.size();
     out.changes.push_back(std::move(change));
     out.jobs.push_back({o.target, true, [&o, &loose, old = below(mods, o.target)](const std::string& stage) {
                           if (platform::Error e = copyTree(old, stage)) return "无法复制已装的模组：" + e.message;
+                          const Respell spell = spellingOf(stage);
                           for (std::size_t k = 0; k < o.files.size(); ++k) {
-                            if (std::string err = loose(o.files[k], o.rest[k], stage); !err.empty()) return err;
+                            if (std::string err = writeLoose(loose, o.files[k], o.rest[k], stage, spell); !err.empty())
+                              return err;
                           }
                           return std::string();
                         }});
@@ -131,9 +156,9 @@ std::string runJobs(ChangeRun& run, const std::vector<Job>& jobs) {
     if (!j.old) continue;
     const std::string backup = run.backupFolder(err);
     if (backup.empty()) return err;
-    run.move(below(run.mods(), j.target), below(backup, j.target));
+    run.planRename(below(run.mods(), j.target), below(backup, j.target));
   }
-  for (std::size_t k = 0; k < jobs.size(); ++k) run.move(stages[k], below(run.mods(), jobs[k].target), true);
+  for (std::size_t k = 0; k < jobs.size(); ++k) run.planRename(stages[k], below(run.mods(), jobs[k].target), true);
   return "";
 }
 
@@ -143,11 +168,8 @@ PlanWorld worldOf(const std::string& mods) {
   std::vector<std::string> paths;
   for (const ModRoot& r : w.installed) paths.push_back(r.path);
   w.occupied = [mods](const Parts& parts) { return exists(below(mods, parts)); };
-  w.folderIn = [paths](std::size_t i, const Parts& rest) {
-    platform::Status s = platform::ownStatus(below(paths[i], rest));
-    return !s.err && s.kind == platform::kFolder;
-  };
   w.rules = nativeNameRules();
+  w.filesOf = [paths](std::size_t i) { return filesBelow(paths[i]); };
   return w;
 }
 
@@ -187,10 +209,11 @@ nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vecto
 
 nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> incoming) {
   PlanInput in;
+  in.whole = true;
   std::vector<Source> sources;
   for (Incoming& m : incoming) {
-    in.roots.push_back({{m.folder}, {m.id, m.name, m.version}});
-    sources.push_back({std::move(m.files), std::move(m.fill)});
+    in.roots.push_back({{m.folder}, {m.id, m.name, m.version}, std::move(m.files)});
+    sources.push_back({[fill = std::move(m.fill)](const std::string& folder, const Respell&) { return fill(folder); }});
   }
   nlohmann::json answer = installPlan(run, in, sources, nullptr, false);
   if (answer.contains("error")) return answer;
@@ -214,37 +237,13 @@ std::string handleInstall(const Request& req) {
   PlanInput in{{}, plan.looseParts, downloadStem(part->filename)};
   std::vector<Source> sources;
   for (const ArchiveRoot& root : plan.roots) {
-    in.roots.push_back({root.prefix, root.info});
-    sources.push_back({rootFiles(root), [&src, &part, &root, &budget](const std::string& folder) {
-                         return unpackRoot(src, part->size, root, folder, budget);
+    in.roots.push_back({root.prefix, root.info, rootFiles(root)});
+    sources.push_back({[&src, &part, &root, &budget](const std::string& folder, const Respell& over) {
+                         return unpackRoot(src, part->size, root, folder, budget, over);
                        }});
   }
   LooseWriter loose = [&](std::size_t i, const Parts& rest, const std::string& folder) {
     return unpackOver(src, part->size, plan.loose[i], below(folder, rest), budget);
   };
   return encode(installPlan(run, in, sources, loose, dry));
-}
-
-std::string handleRestore(const Request& req) {
-  Members m = membersOf(req.bytes);
-  if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
-  const std::string path = textMember(m, "path"), dir = textMember(m, "dir");
-  ChangeRun run(req.ctx, path, ChangeKind::Restore);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
-  // Only a backup the listing gives: the text never makes a path by itself.
-  for (const Backup& b : backupsIn(path)) {
-    if (b.dir != dir) continue;
-    std::string folder = native::base(b.rel);
-    if (hasOffPrefix(folder)) folder = folder.substr(std::string(kOffPrefix).size());
-    Incoming in{b.info.id, b.info.name, b.info.version, folder,
-                [source = b.path](const std::string& stage) {
-                  platform::Error e = copyTree(source, stage);
-                  return e ? "无法复制备份：" + e.message : std::string();
-                },
-                filesBelow(b.path)};
-    std::vector<Incoming> one;
-    one.push_back(std::move(in));
-    return encode(installMods(run, std::move(one)));
-  }
-  return encode(errorAnswer(kNoBackup));
 }

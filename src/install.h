@@ -1,5 +1,5 @@
-// "/install" and "/restore": putting mods into the Mods folder from a ZIP
-// archive or from a backup, as one change run that goes in whole or not at
+// "/install": putting mods into the Mods folder from a ZIP archive (and, for
+// "/restore", from a backup), as one change run that goes in whole or not at
 // all, with the player's config.json files and own data files carried over
 // and each replaced folder kept as a backup.
 #pragma once
@@ -14,6 +14,7 @@
 #include "context.h"
 #include "endpoint.h"
 #include "install_plan.h"
+#include "unpack.h"
 
 // One mod to put in.
 struct Incoming {
@@ -31,22 +32,21 @@ struct Incoming {
 // {"ok": true, "changes": [...]} or {"error": ...}.
 nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> mods_in);
 
-// A mod root's files, written below a folder that exists.
+// A mod root's files, written below a folder that exists: into an empty
+// one, or over the installed mod's copy, each file there replaced, when
+// over is given.
 struct Source {
-  std::vector<std::string> files;  // their paths below the root, with "/"
-  std::function<std::string(const std::string& folder)> fill;
+  std::function<std::string(const std::string& folder, const Respell& over)> fill;
 };
 // Writes loose file i of the plan at rest below folder, replacing a file there.
 using LooseWriter = std::function<std::string(std::size_t i, const Parts& rest, const std::string& folder)>;
 
-// The plan's change made by the run (one Source per root), or with dry only
+// The plan's change made by the run (one Source per root of in), or with dry only
 // checked and told: {"ok": true, ["dry": true,] "changes", "left", "ignored",
 // "loose"} or {"error"}.
 nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,
                            const LooseWriter& loose, bool dry);
 
 std::string handleInstall(const Request& req);
-std::string handleRestore(const Request& req);
 
 inline constexpr Endpoint kInstallEndpoint{"/install", BodyRead::Streamed, handleInstall, false};
-inline constexpr Endpoint kRestoreEndpoint{"/restore", BodyRead::Capped, handleRestore, false};

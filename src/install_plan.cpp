@@ -3,7 +3,8 @@
 #include <map>
 #include <set>
 
-#include "mods_path.h"
+#include "carry_plan.h"
+#include "own_names.h"
 #include "paths.h"
 
 namespace {
@@ -13,6 +14,40 @@ const char kSameIdTwice[] = "压缩包里有两个模组的 ID 相同：";
 const char kNameTaken[] = "已有同名目录，未安装：";
 const char kBadFolderName[] = "模组目录名无法使用：";
 const char kNoManifest[] = "压缩包里没有模组清单";
+const char kContentPatcher[] = "Pathoschild.ContentPatcher";
+
+std::set<std::string> foldedSet(const std::vector<std::string>& files) {
+  std::set<std::string> out;
+  for (const std::string& f : files) out.insert(foldCase(f));
+  return out;
+}
+
+// Whether the root is an add-on to the installed mod rather than a whole
+// version of it: it lacks a file the installed copy has and needs to load
+// (the EntryDll either manifest names, content.json), or it is the same
+// version and lacks files the installed copy has besides the player's own.
+// Replacing the mod with it would break the mod or drop its files.
+bool laysOver(const PlanRoot& r, const ManifestInfo& installed, const std::vector<std::string>& installedFiles) {
+  const std::set<std::string> shipped = foldedSet(r.files), present = foldedSet(installedFiles);
+  auto lacks = [&](const std::string& file) {
+    return !file.empty() && present.count(foldCase(file)) && !shipped.count(foldCase(file));
+  };
+  if (lacks(r.info.entryDll) || lacks(installed.entryDll) || lacks("content.json")) return true;
+  if (idKey(r.info.version) != idKey(installed.version)) return false;
+  for (const std::string& f : installedFiles) {
+    if (!isPlayerFile(f) && !shipped.count(foldCase(f))) return true;
+  }
+  return false;
+}
+
+// The file a root with no installed mod to lay over lacks to load: the
+// EntryDll it names, a Content Patcher pack's content.json; "" when none.
+std::string missingToLoad(const PlanRoot& r) {
+  const std::set<std::string> shipped = foldedSet(r.files);
+  if (!r.info.entryDll.empty() && !shipped.count(foldCase(r.info.entryDll))) return r.info.entryDll;
+  if (idKey(r.info.contentPackFor) == idKey(kContentPatcher) && !shipped.count("content.json")) return "content.json";
+  return "";
+}
 
 bool isOff(const Parts& parts) {
   for (const std::string& p : parts) {
@@ -68,17 +103,22 @@ std::string matchRoots(const PlanInput& in, const PlanWorld& world, const Matchi
       for (std::size_t i : off) {
         if (i != pick) root.spare.push_back(slashJoin(m.views[i].parts));
       }
+      const ManifestInfo& installed = *world.installed[pick].info;
+      if (!in.whole && world.filesOf && laysOver(r, installed, world.filesOf(pick))) root.over = installed;
+    } else if (std::string file = in.whole ? "" : missingToLoad(r); !file.empty()) {
+      return (r.info.name.empty() ? r.info.id : r.info.name) + " 缺少 " + file + "，不是完整的模组，也没有可覆盖的已装版本";
     }
     out.roots.push_back(std::move(root));
   }
   return "";
 }
 
-// The one pack folder in Mods that holds every updated part, or "".
+// The one pack folder in Mods that holds every updated part, or "". Files
+// laid over a mod say nothing of the pack it is in.
 std::string homePack(const Placement& out) {
   std::string home;
   for (const Placement::Root& r : out.roots) {
-    if (!r.old) continue;
+    if (!r.old || r.over) continue;
     if (r.target.size() < 2 || (!home.empty() && !equalFold(home, r.target.front()))) return "";
     home = r.target.front();
   }
@@ -150,7 +190,7 @@ void placeLoose(const PlanInput& in, const PlanWorld& world, const Matching& m, 
       packed = true;
     }
     if (packed) continue;
-    std::optional<Landing> l = overlayLanding(parts, m.views, world.folderIn);
+    std::optional<Landing> l = overlayLanding(parts, m.views);
     if (!l || !world.installed[l->root].info) {
       out.ignored.push_back(f);
       continue;

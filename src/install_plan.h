@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,16 @@
 struct PlanRoot {
   Parts prefix;  // empty for the archive's top
   ManifestInfo info;
+  std::vector<std::string> files = {};  // its files, by their paths below it with "/"
 };
 
 struct PlanInput {
   std::vector<PlanRoot> roots;
   std::vector<Parts> loose;  // files outside every root, macOS's junk left out
   std::string stem;          // the folder of a root at the archive's top
+  // Each root replaces the installed mod of its ID whole, never laid over
+  // it: a backup put back.
+  bool whole = false;
 };
 
 constexpr std::size_t kIgnoredListed = 20;
@@ -36,6 +41,10 @@ struct Placement {
     std::string from;        // its version
     std::size_t pack = kNone;  // written by that new pack's folder, not by itself
     std::vector<std::string> spare;  // switched-off copies of its ID, left as they are
+    // Set when its files are laid over the installed mod (whose manifest
+    // this is) instead of replacing it: it lacks what the installed copy
+    // needs to load, or a reinstall of the same version would drop files.
+    std::optional<ManifestInfo> over;
     std::vector<std::size_t> overlay;  // loose files landing in it, with landing
     std::vector<Parts> overlayRest;
   };
@@ -62,9 +71,10 @@ struct PlanWorld {
   std::vector<ModRoot> installed;  // the Mods folder's mod roots (with and without a manifest)
   // Whether anything is at parts below Mods.
   std::function<bool(const Parts&)> occupied;
-  // Whether the folder below installed mod i exists (rest empty: the mod's own).
-  std::function<bool(std::size_t, const Parts&)> folderIn;
   NameRules rules;
+  // The files of installed mod i, by their paths below it with "/"; asked
+  // only of the mods the archive's roots update.
+  std::function<std::vector<std::string>(std::size_t)> filesOf = nullptr;
 };
 
 Placement placeArchive(const PlanInput& in, const PlanWorld& world);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -12,11 +13,13 @@ PlanRoot root(const std::string& prefix, const std::string& id) { return {P(pref
 
 ModRoot mod(const std::string& rel, const std::string& id) { return {"/Mods/" + rel, rel, ManifestInfo{id, id, "1.0"}}; }
 
-// A Mods folder of the given mods, with the folders named in `folders`
-// existing below them.
+// A Mods folder of the given mods, other folders named in `folders` (their
+// paths below Mods), and the files named in `files` (by the mod's path, then
+// the file's below it).
 struct World {
   std::vector<ModRoot> mods;
   std::set<std::string> folders;
+  std::map<std::string, std::vector<std::string>> files = {};
   PlanWorld plan() const {
     return {mods,
             [this](const Parts& p) {
@@ -26,8 +29,11 @@ struct World {
               }
               return folders.count(key) != 0;
             },
-            [this](std::size_t i, const Parts& rest) { return rest.empty() || folders.count(mods[i].rel + "/" + slashJoin(rest)); },
-            NameRules{true, true}};
+            NameRules{true, true},
+            [this](std::size_t i) {
+              auto it = files.find(mods[i].rel);
+              return it == files.end() ? std::vector<std::string>{} : it->second;
+            }};
   }
 };
 
@@ -85,8 +91,7 @@ TEST(InstallPlan, APackUpdateAddsPartsBesideTheOthersAndNamesThoseItLacks) {
 }
 
 TEST(InstallPlan, LooseFilesOverlayTheModTheyNameOrAreListed) {
-  World w{{mod("SVE/[CP] SVE", "SVE.CP"), mod("SVE/Code", "SVE"), mod("Lantern", "Lantern.Path")},
-          {"SVE/[CP] SVE/i18n", "Lantern/i18n"}};
+  World w{{mod("SVE/[CP] SVE", "SVE.CP"), mod("SVE/Code", "SVE"), mod("Lantern", "Lantern.Path")}, {}};
   // A translation only: an overlay of the installed version.
   Placement only = placeArchive(
       {{}, {P("SVE Deutsch/[CP] SVE/i18n/de.json"), P("SVE Deutsch/[CP] SVE/i18n/de-2.json"), P("SVE Deutsch/liesmich.txt")}, "x"},
@@ -112,6 +117,78 @@ TEST(InstallPlan, ARootAtTheTopTakesTheDownloadsName) {
   EXPECT_EQ(targets(p), std::vector<std::string>{"Cozy Fences"});
   EXPECT_EQ(placeArchive({{root("", "Cozy")}, {}, "CON"}, w.plan()).error, "模组目录名无法使用：CON");
   EXPECT_EQ(placeArchive({{root("A", "X"), root("B", "x ")}, {}, ""}, w.plan()).error, "压缩包里有两个模组的 ID 相同：x ");
+}
+
+// A translation pack is often the mod's own folder with a translated
+// manifest and the translation alone; taken as the mod's next version it
+// would delete the rest of the mod.
+TEST(InstallPlan, ARootLackingWhatTheInstalledModNeedsIsLaidOverIt) {
+  const std::vector<std::string> code{"manifest.json", "LookupAnything.dll", "LookupAnything.pdb", "i18n/default.json",
+                                      "assets/data.json", "config.json"};
+  const std::vector<std::string> pack{"manifest.json", "content.json", "i18n/default.json", "assets/sign.png"};
+  auto codeMod = [](const std::string& version, const std::string& dll) {
+    ModRoot m = mod("LookupAnything", "Pathoschild.LookupAnything");
+    m.info->version = version;
+    m.info->entryDll = dll;
+    return m;
+  };
+  ModRoot cp = mod("[CP] Ridgeside", "Rafseazz.RSVCP");
+  cp.info->contentPackFor = "Pathoschild.ContentPatcher";
+  struct Case {
+    const char* what;
+    ModRoot installed;
+    std::vector<std::string> installedFiles;
+    PlanRoot incoming;
+    bool over;
+  };
+  auto in = [](const std::string& id, const std::string& version, std::vector<std::string> files,
+               const std::string& dll = "") {
+    return PlanRoot{P("X"), {id, "汉化", version, dll}, std::move(files)};
+  };
+  const Case cases[] = {
+      {"a code mod's translation: no DLL", codeMod("1.0", "LookupAnything.dll"), code,
+       in("Pathoschild.LookupAnything", "1.0", {"manifest.json", "i18n/zh.json", "README.txt"}, "LookupAnything.dll"), true},
+      {"the DLL named only by the installed manifest", codeMod("1.0", "LookupAnything.dll"), code,
+       in("pathoschild.lookupanything", "1.2", {"manifest.json", "i18n/zh.json"}), true},
+      {"a content pack's translation: no content.json", cp, pack,
+       in("Rafseazz.RSVCP", "2.5", {"manifest.json", "i18n/zh.json"}), true},
+      {"the same version, files dropped", codeMod("1.0", "LookupAnything.dll"), code,
+       in("Pathoschild.LookupAnything", " 1.0", {"manifest.json", "LookupAnything.dll", "i18n/default.json"}), true},
+      {"the same version whole, the player's config aside", codeMod("1.0", "LookupAnything.dll"), code,
+       in("Pathoschild.LookupAnything", "1.0", {"manifest.json", "LOOKUPANYTHING.dll", "LookupAnything.pdb",
+                                               "i18n/default.json", "assets/data.json"}), false},
+      {"a new version that drops a file", codeMod("1.0", "LookupAnything.dll"), code,
+       in("Pathoschild.LookupAnything", "1.1", {"manifest.json", "LookupAnything.dll", "i18n/default.json"}), false},
+      {"the installed copy lacks the DLL itself", codeMod("1.0", "LookupAnything.dll"), {"manifest.json"},
+       in("Pathoschild.LookupAnything", "1.1", {"manifest.json", "i18n/zh.json"}, "LookupAnything.dll"), false},
+  };
+  for (const Case& c : cases) {
+    World w{{c.installed}, {}, {{c.installed.rel, c.installedFiles}}};
+    Placement p = placeArchive({{c.incoming}, {}, "x"}, w.plan());
+    ASSERT_EQ(p.error, "") << c.what;
+    EXPECT_EQ(targets(p), std::vector<std::string>{c.installed.rel + " (old)"}) << c.what;
+    EXPECT_EQ(p.roots[0].over.has_value(), c.over) << c.what;
+    if (c.over) EXPECT_EQ(p.roots[0].over->name, c.installed.info->name) << c.what;
+    // A backup put back replaces the mod whole, whatever it lacks.
+    EXPECT_FALSE(placeArchive({{c.incoming}, {}, "x", true}, w.plan()).roots[0].over) << c.what;
+  }
+}
+
+TEST(InstallPlan, ARootLackingWhatItNeedsWithNothingToLayOverIsRefused) {
+  World w{{mod("Other", "Other")}, {}};
+  PlanRoot dll{P("Lookup Anything 汉化/LookupAnything"), {"Pathoschild.LookupAnything", "查询一切", "1.0", "LookupAnything.dll"},
+               {"manifest.json", "i18n/zh.json"}};
+  EXPECT_EQ(placeArchive({{dll}, {}, "x"}, w.plan()).error,
+            "查询一切 缺少 LookupAnything.dll，不是完整的模组，也没有可覆盖的已装版本");
+  PlanRoot cp{P("[CP] Ridgeside"), {"Rafseazz.RSVCP", "", "2.5", "", "pathoschild.contentpatcher"}, {"manifest.json", "i18n/zh.json"}};
+  EXPECT_EQ(placeArchive({{cp}, {}, "x"}, w.plan()).error,
+            "Rafseazz.RSVCP 缺少 content.json，不是完整的模组，也没有可覆盖的已装版本");
+  // Whole, they are new mods.
+  dll.files.push_back("lookupanything.dll");
+  cp.files.push_back("Content.json");
+  Placement p = placeArchive({{dll, cp}, {}, "x"}, w.plan());
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(targets(p), (std::vector<std::string>{"LookupAnything", "[CP] Ridgeside"}));
 }
 
 }  // namespace

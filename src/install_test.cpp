@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "backups.h"
+#include "manifest.h"
 #include "platform/memory.h"
 #include "test_mods.h"
 #include "tree.h"
@@ -30,6 +31,11 @@ class Install : public testmods::ModsOnMemory {
     return out;
   }
 };
+
+const char kLookup[] = R"({"Name": "Lookup Anything", "UniqueID": "Pathoschild.LookupAnything", "Version": "1.40.0",
+  "EntryDll": "LookupAnything.dll"})";
+const char kLookupZh[] = R"({"Name": "查询一切", "UniqueID": "Pathoschild.LookupAnything", "Version": "1.40.0",
+  "EntryDll": "LookupAnything.dll"})";
 
 TEST_P(Install, AnUpdateInAPackFolderSwitchedOffKeepsItsPlaceAndThePlayersFiles) {
   put("Pack/.burrow-off-Lan/manifest.json", manifest("lan.path", "1.0"));
@@ -128,6 +134,31 @@ TEST_P(Install, ACarriedLinkIsLeftOutNotReadThrough) {
   EXPECT_FALSE(memory::exists(in("Lan/config.json")));
   EXPECT_FALSE(memory::exists(in("Lan/data/save.json")));
   EXPECT_EQ(memory::bytesOf(in("Lan/data/real.json")), "real");
+}
+
+// A translation carrying the mod's manifest once deleted the DLL and every
+// other file it lacks.
+TEST_P(Install, ATranslationCarryingTheManifestIsLaidOverTheModNothingRemoved) {
+  put("LookupAnything/manifest.json", kLookup);
+  put("LookupAnything/LookupAnything.dll", "MZ code");
+  put("LookupAnything/i18n/default.json", "english");
+  put("LookupAnything/config.json", "mine");
+  const auto before = filesIn("");
+  nlohmann::json a = installRoot("Lookup Anything 汉化/LookupAnything", kLookupZh,
+                                 {{"manifest.json", kLookupZh}, {"I18N/zh.json", "中文"}});
+  ASSERT_EQ(a.value("ok", false), true) << a.dump();
+  EXPECT_EQ(a["changes"], nlohmann::json::parse(R"([{"kind": "overlay", "dir": "LookupAnything", "id": "Pathoschild.LookupAnything",
+    "name": "Lookup Anything", "from": "1.40.0", "to": "1.40.0", "kept": [], "overlay": 2}])"));
+  // Written where the installed copy spells its folder, never as a twin.
+  std::map<std::string, std::string> want = before;
+  want["LookupAnything/manifest.json"] = kLookupZh;
+  want["LookupAnything/i18n/zh.json"] = "中文";
+  EXPECT_EQ(filesIn(""), want);
+  std::vector<Backup> backups = backupsIn(mods);
+  ASSERT_EQ(backups.size(), 1u);
+  std::map<std::string, std::string> backedUp;
+  for (const auto& [rel, text] : filesIn(".burrow-backup/" + backups[0].dir)) backedUp["LookupAnything/" + rel] = text;
+  EXPECT_EQ(backedUp, before);
 }
 
 ON_BOTH_RULES(Install);

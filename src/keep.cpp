@@ -6,6 +6,7 @@
 #include "change.h"
 #include "encode.h"
 #include "members.h"
+#include "mods_path.h"
 #include "paths.h"
 #include "set_settings.h"
 #include "settings_store.h"

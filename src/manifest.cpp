@@ -100,6 +100,9 @@ std::optional<ManifestInfo> readManifest(std::string_view s) {
   if (idKey(m.id).empty()) return std::nullopt;
   m.name = text(v.value("Name", nlohmann::json()));
   m.version = versionText(v.value("Version", nlohmann::json()));
+  m.entryDll = text(v.value("EntryDll", nlohmann::json()));
+  const nlohmann::json pack = v.value("ContentPackFor", nlohmann::json());
+  if (pack.is_object()) m.contentPackFor = text(pack.value("UniqueID", nlohmann::json()));
   return m;
 }
 

@@ -11,6 +11,10 @@ struct ManifestInfo {
   std::string id;       // UniqueID as written (UniqueId when that is missing or empty)
   std::string name;     // Name, or ""
   std::string version;  // Version as text ("" when missing)
+  // What the mod needs to load: a code mod's EntryDll, a content pack's
+  // framework (ContentPackFor's UniqueID); "" when the manifest names none.
+  std::string entryDll = {};
+  std::string contentPackFor = {};
 };
 
 // Nothing when the text is not a JSON object even so, or has no UniqueID

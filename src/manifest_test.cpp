@@ -20,6 +20,17 @@ TEST(Manifest, ReadsWhatThePageReads) {
   }
 }
 
+TEST(Manifest, NamesWhatTheModNeedsToLoad) {
+  std::optional<ManifestInfo> code = readManifest(R"({"UniqueID": "A", "EntryDll": "A.dll"})");
+  std::optional<ManifestInfo> pack =
+      readManifest(R"({"UniqueID": "B", "ContentPackFor": {"UniqueID": "Pathoschild.ContentPatcher"}})");
+  std::optional<ManifestInfo> odd = readManifest(R"({"UniqueID": "C", "EntryDll": 3, "ContentPackFor": "CP"})");
+  ASSERT_TRUE(code && pack && odd);
+  EXPECT_EQ(code->entryDll + "|" + code->contentPackFor, "A.dll|");
+  EXPECT_EQ(pack->entryDll + "|" + pack->contentPackFor, "|Pathoschild.ContentPatcher");
+  EXPECT_EQ(odd->entryDll + "|" + odd->contentPackFor, "|");
+}
+
 TEST(Manifest, RefusesWithoutATextId) {
   for (const char* text : {"", "[]", "{", R"({"UniqueID": "  "})", R"({"UniqueID": 7})", R"({"Name": "x"})",
                            "{\"UniqueID\": \"A\" /* never closed }"}) {

@@ -63,3 +63,18 @@ nlohmann::json parseBody(std::string_view body) {
     return nlohmann::json(nlohmann::json::value_t::discarded);
   return nlohmann::json::parse(body, nullptr, false);
 }
+
+bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out) {
+  if (!v.is_array()) return false;
+  out.clear();
+  for (const auto& d : v) {
+    if (d.is_null()) {
+      out.emplace_back();
+    } else if (d.is_string()) {
+      out.push_back(d.get<std::string>());
+    } else {
+      return false;
+    }
+  }
+  return true;
+}

@@ -30,6 +30,9 @@ using FieldDecoder = std::function<bool(const std::string& name, const nlohmann:
 bool decodeMembers(std::string_view body, const FieldDecoder& field);
 // A string member's text into out; false for any other type.
 bool decodeText(const nlohmann::json& value, std::string& out);
+// A JSON array of folder names (null standing for "") into out; false for
+// any other value.
+bool decodeNames(const nlohmann::json& value, std::vector<std::string>& out);
 
 // The body as one JSON value; discarded when it is not JSON. The parser
 // would stop at a NUL byte as if the text ended there, and JSON has no raw

@@ -1,6 +1,6 @@
 #include "mod_roots.h"
 
-#include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 #include "platform/platform.h"
 

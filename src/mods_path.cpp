@@ -1,6 +1,5 @@
 #include "mods_path.h"
 
-#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -9,21 +8,7 @@
 #include "paths.h"
 #include "platform/platform.h"
 
-const char kOffPrefix[] = ".burrow-off-";
-
-bool hasOffPrefix(const std::string& name) {
-  return name.compare(0, std::strlen(kOffPrefix), kOffPrefix) == 0;
-}
-
 namespace {
-
-// Where the last part of a name begins.
-std::size_t lastPart(const std::string& name) {
-  for (std::size_t i = name.size(); i > 0; --i) {
-    if (native::separates(name[i - 1])) return i;
-  }
-  return 0;
-}
 
 std::vector<std::string> partsOf(const std::string& name) {
   std::vector<std::string> parts(1);
@@ -44,16 +29,11 @@ bool plainPart(const std::string& part) {
 
 }  // namespace
 
-std::string switchedOff(const std::string& name) {
-  std::string out = name;
-  out.insert(lastPart(name), kOffPrefix);
-  return out;
-}
+const char kPathChanged[] = "路径已变动，请重新扫描";
 
-std::string switchedOn(const std::string& name) {
-  const std::size_t at = lastPart(name);
-  if (name.compare(at, std::strlen(kOffPrefix), kOffPrefix) != 0) return name;
-  return name.substr(0, at) + name.substr(at + std::strlen(kOffPrefix));
+bool scannedMods(Context& ctx, const std::string& path) {
+  // Byte for byte: the page must be looking at the very folder it scanned.
+  return installed(path) && detect(ctx) == path;
 }
 
 std::string detect(Context& ctx) {

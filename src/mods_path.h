@@ -23,12 +23,8 @@ bool valid(const std::string& mods, const std::string& name);
 // Mods folder, or a game folder standing for its Mods), as the page saved
 // it after its latest scan; "" when it names none.
 std::string namedMods(const std::string& statePath);
+extern const char kPathChanged[];  // "路径已变动，请重新扫描"
+// Whether path is the Mods folder the page scanned, byte for byte.
+bool scannedMods(Context& ctx, const std::string& path);
 // Makes path the current Mods path, under the path lock for writing.
 void storeModsPath(Context& ctx, const std::string& path);
-
-extern const char kOffPrefix[];  // ".burrow-off-"
-bool hasOffPrefix(const std::string& name);
-// The off-prefix goes on, or comes off, the last part of a name only:
-// Pack/Mod <-> Pack/.burrow-off-Mod.
-std::string switchedOff(const std::string& name);
-std::string switchedOn(const std::string& name);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "own_names.h"
 #include "test_tree.h"
 
 namespace {

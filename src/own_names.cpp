@@ -1,11 +1,15 @@
 #include "own_names.h"
 
 #include <cctype>
+#include <cstring>
+
+#include "paths.h"
 
 const char kStagePrefix[] = ".burrow-stage-";
 const char kMarkerPrefix[] = ".burrow-change-";
 const char kBackupFolder[] = ".burrow-backup";
 const char kTrashPrefix[] = ".burrow-trash-";
+const char kOffPrefix[] = ".burrow-off-";
 
 namespace {
 
@@ -18,6 +22,14 @@ bool digits(const std::string& s, std::size_t from, std::size_t n) {
 }
 
 int number(const std::string& s, std::size_t from, std::size_t n) { return std::stoi(s.substr(from, n)); }
+
+// Where the last part of a name begins.
+std::size_t lastPart(const std::string& name) {
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (native::separates(name[i - 1])) return i;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -38,4 +50,20 @@ bool isStampName(const std::string& name) {
   const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1970 || month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
   return number(name, 9, 2) < 24 && number(name, 11, 2) < 60 && number(name, 13, 2) <= 60;  // a leap second
+}
+
+bool hasOffPrefix(const std::string& name) {
+  return name.compare(0, std::strlen(kOffPrefix), kOffPrefix) == 0;
+}
+
+std::string switchedOff(const std::string& name) {
+  std::string out = name;
+  out.insert(lastPart(name), kOffPrefix);
+  return out;
+}
+
+std::string switchedOn(const std::string& name) {
+  const std::size_t at = lastPart(name);
+  if (name.compare(at, std::strlen(kOffPrefix), kOffPrefix) != 0) return name;
+  return name.substr(0, at) + name.substr(at + std::strlen(kOffPrefix));
 }

@@ -9,6 +9,7 @@ extern const char kStagePrefix[];   // ".burrow-stage-": a folder being filled, 
 extern const char kMarkerPrefix[];  // ".burrow-change-": the file naming a stage's change
 extern const char kBackupFolder[];  // ".burrow-backup"
 extern const char kTrashPrefix[];   // ".burrow-trash-": a backup on its way out
+extern const char kOffPrefix[];     // ".burrow-off-": a mod folder switched off
 
 bool isStageName(const std::string& name);
 bool isTrashName(const std::string& name);
@@ -17,3 +18,9 @@ bool isTrashName(const std::string& name);
 bool isStampName(const std::string& name);
 // The marker file's name for a change id.
 std::string markerName(const std::string& id);
+
+bool hasOffPrefix(const std::string& name);
+// The off-prefix goes on, or comes off, the last part of a name only:
+// Pack/Mod <-> Pack/.burrow-off-Mod.
+std::string switchedOff(const std::string& name);
+std::string switchedOn(const std::string& name);

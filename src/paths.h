@@ -50,6 +50,15 @@ std::string parent(std::string_view p);
 std::string relative(std::string_view root, std::string_view p);
 }  // namespace native
 
+// Which names a file system takes for the same or refuses.
+struct NameRules {
+  bool windows = true;   // Windows's own refusals: device names, trailing dot or blank, <>:"|?*
+  bool foldCase = true;  // the file system ignores letter case
+};
+
+// The rules of the system the program runs on (chosen in platform/).
+NameRules nativeNameRules();
+
 // Equal under simple Unicode case folding (Mods, MODS, mods).
 bool equalFold(std::string_view a, std::string_view b);
 // The text under simple Unicode case folding: equalFold(a, b) exactly when

@@ -7,6 +7,7 @@
 #include "encode.h"
 #include "members.h"
 #include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "walk.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "apply.h"
-#include "backups.h"
 #include "gate.h"
 #include "inspect.h"
 #include "install.h"
 #include "keep.h"
 #include "preview.h"
+#include "restore.h"
 #include "scan.h"
 #include "state.h"
 #include "toggle.h"
@@ -29,8 +29,8 @@ constexpr Endpoint kEndpoints[] = {
     kSaveEndpoint,     // state.h
     kExitEndpoint,     // state.h
     kInstallEndpoint,  // install.h
-    kRestoreEndpoint,  // install.h
-    kBackupsEndpoint,  // backups.h
+    kRestoreEndpoint,  // restore.h
+    kBackupsEndpoint,  // restore.h
     kUndoEndpoint,     // undo.h
     kLastEndpoint,     // undo.h
     kApplyEndpoint,    // apply.h

@@ -5,6 +5,7 @@
 
 #include "members.h"
 #include "mods_path.h"
+#include "own_names.h"
 #include "paths.h"
 #include "tree.h"
 
@@ -76,8 +77,8 @@ std::string saveLeft(ChangeRun& run, const std::string& settings, const SetSide&
   std::string stage = run.stageIn(settings, err);
   if (stage.empty()) return err;
   if (platform::Error e = writeStore(stage, fresh)) return "无法保存设置：" + e.message;
-  if (exists(store)) run.move(store, native::join({settings, ".burrow-old-" + run.id()}));
-  run.move(stage, store, true);
+  if (exists(store)) run.planRename(store, native::join({settings, ".burrow-old-" + run.id()}));
+  run.planRename(stage, store, true);
   return "";
 }
 
@@ -111,9 +112,9 @@ std::string writeEntered(ChangeRun& run, const std::string& settings, const SetS
     if (platform::Error e = platform::writeFile(staged, c.bytes, true)) return "无法写入临时目录：" + e.message;
     if (now.found) {
       if (backup.empty() && (backup = run.backupFolder(err)).empty()) return err;
-      run.move(target, native::join({backup, m.dir, now.file}));
+      run.planRename(target, native::join({backup, m.dir, now.file}));
     }
-    run.move(staged, target, true);
+    run.planRename(staged, target, true);
   }
   return "";
 }

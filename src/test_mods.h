@@ -11,6 +11,7 @@
 
 #include "change.h"
 #include "install.h"
+#include "manifest.h"
 #include "mods_path.h"
 #include "paths.h"
 #include "platform/memory.h"
@@ -76,6 +77,29 @@ class ModsOnMemory : public testmemory::OnMemory {
               return std::string();
             }};
   }
+
+  // One root of an archive at prefix, its files written as an archive's
+  // are: into the stage, or over the installed copy when asked.
+  nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
+                             const std::map<std::string, std::string>& files) {
+    ChangeRun run(ctx, mods, ChangeKind::Install);
+    if (!run.refusal().empty()) return {{"error", run.refusal()}};
+    std::vector<std::string> names;
+    for (const auto& [rel, text] : files) names.push_back(rel);
+    PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
+    Source source{[files](const std::string& folder, const Respell& over) {
+      for (const auto& [rel, text] : files) {
+        const std::string p = native::join({folder, native::clean(over ? over(rel) : rel)});
+        platform::Error e = platform::makeFolders(native::parent(p));
+        if (!e) e = platform::removeFile(p);
+        if (!e) e = platform::writeFile(p, text, false);
+        if (e) return e.message;
+      }
+      return std::string();
+    }};
+    return installPlan(run, plan, {source}, nullptr, false);
+  }
+
   nlohmann::json install(std::vector<Incoming> mods_in, ChangeKind kind = ChangeKind::Install,
                          Renamer rename = platform::moveFolder) {
     ChangeRun run(ctx, mods, kind, std::move(rename));

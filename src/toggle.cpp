@@ -6,22 +6,8 @@
 #include "change.h"
 #include "encode.h"
 #include "members.h"
+#include "mods_path.h"
 #include "paths.h"
-
-bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out) {
-  if (!v.is_array()) return false;
-  out.clear();
-  for (const auto& d : v) {
-    if (d.is_null()) {
-      out.emplace_back();
-    } else if (d.is_string()) {
-      out.push_back(d.get<std::string>());
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::optional<ToggleRequest> decodeToggle(std::string_view body) {
   ToggleRequest r;
@@ -49,7 +35,7 @@ nlohmann::json toggle(Context& ctx, std::string_view body) {
   SwitchPlan plan(req->path);
   for (const std::string& name : req->dirs)
     if (std::string err = plan.add(name, req->on, moves); !err.empty()) return errorAnswer(err);
-  for (const Move& m : moves) run.move(m.from, m.to);
+  for (const Move& m : moves) run.planRename(m.from, m.to);
   if (std::string err = run.commit({{"dirs", req->dirs}, {"on", req->on}}); !err.empty()) return errorAnswer(err);
   return {{"ok", true}};
 }

@@ -20,9 +20,6 @@ struct ToggleRequest {
 // The request body: null leaves a field as it is; any other JSON type than
 // the field's own refuses the whole body.
 std::optional<ToggleRequest> decodeToggle(std::string_view body);
-// A JSON array of folder names (null standing for ""); false for any other
-// value.
-bool decodeNames(const nlohmann::json& v, std::vector<std::string>& out);
 
 // The whole batch or none of it: {"ok": true} or {"error": text}.
 nlohmann::json toggle(Context& ctx, std::string_view body);

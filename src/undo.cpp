@@ -69,7 +69,7 @@ std::string handleUndo(const Request& req) {
   }
   Reversal r = reversalOf(*last, backup);
   if (!r.error.empty()) return encode(errorAnswer(r.error));
-  for (const Move& m : r.moves) run.move(m.from, m.to);
+  for (const Move& m : r.moves) run.planRename(m.from, m.to);
   if (std::string err = run.commit(describe(*last)); !err.empty()) return encode(errorAnswer(err));
   return encode(nlohmann::json{{"ok", true}, {"change", describe(*last)}});
 }

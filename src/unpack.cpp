@@ -223,7 +223,7 @@ std::string writeEntry(const zip::ReadAt& src, std::uint64_t size, const zip::En
 }  // namespace
 
 std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
-                       const std::string& folder, zip::Budget& budget) {
+                       const std::string& folder, zip::Budget& budget, const Respell& over) {
   std::set<std::string> made;  // folders known to exist
   auto ensure = [&](const std::string& path) -> platform::Error {
     if (made.count(path)) return {};
@@ -235,14 +235,21 @@ std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const Archive
     if (budget.stopped()) return entryError(e.name, copyFailure("stopped", {}));
     EntryPath p = splitEntry(e.name);
     std::vector<std::string> parts{folder};
-    parts.insert(parts.end(), p.parts.begin() + static_cast<std::ptrdiff_t>(root.prefix.size()), p.parts.end());
+    if (over) {
+      for (std::string& s : splitEntry(over(joinParts(p.parts, root.prefix.size(), p.parts.size()))).parts)
+        parts.push_back(std::move(s));
+    } else {
+      parts.insert(parts.end(), p.parts.begin() + static_cast<std::ptrdiff_t>(root.prefix.size()), p.parts.end());
+    }
     const std::string target = native::join(parts);
     if (isFolder(e, p)) {
       if (platform::Error err = ensure(target)) return entryError(e.name, "写入失败：" + err.message);
       continue;
     }
-    if (platform::Error err = ensure(native::parent(target))) return entryError(e.name, "写入失败：" + err.message);
-    if (std::string err = writeEntry(src, size, e, target, budget); !err.empty()) return err;
+    platform::Error err = ensure(native::parent(target));
+    if (!err && over) err = platform::removeFile(target);
+    if (err) return entryError(e.name, "写入失败：" + err.message);
+    if (std::string why = writeEntry(src, size, e, target, budget); !why.empty()) return why;
   }
   return "";
 }

@@ -35,10 +35,16 @@ struct ArchivePlan {
 // are found as SMAPI finds mods, letter case ignored.
 ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRules& rules);
 
+// Where a file of a mod goes in a folder that already holds the mod: its
+// path below it with "/", spelled as the folder spells it.
+using Respell = std::function<std::string(const std::string& rel)>;
+
 // Writes the root's entries below folder (which exists), each checked
-// against its recorded size and CRC-32 as it is written. "" or the text.
+// against its recorded size and CRC-32 as it is written; with over, into a
+// folder holding the installed mod, each file at the path over gives,
+// replacing a file there. "" or the text.
 std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
-                       const std::string& folder, zip::Budget& budget);
+                       const std::string& folder, zip::Budget& budget, const Respell& over = nullptr);
 
 // Writes one entry at target, replacing a file there and making its folders:
 // a file laid over an installed mod. "" or the text.

@@ -78,7 +78,8 @@ function refusedText(m, set, on, why) {
   return '无法' + (on ? '启用' : '停用') + ' ' + titleOf(m) + (set.length > 1 ? ' 等 ' + set.length + ' 项' : '') + '：' + why;
 }
 
-async function flip(i) {
+// named: the notice names the mod switched, as a clue's fix does.
+async function flip(i, named = false) {
   if (busy) return;
   const m = mods[i];
   if (!m) return;
@@ -86,7 +87,7 @@ async function flip(i) {
   const set = linkedSet(m, mods);
   const refusal = switchRefusal(set, on, mods);
   if (refusal) {
-    notice(refusedText(m, set, on, refusal), { error: true });
+    notice(refusedText(m, set, on, refusal), { error: true, cause: 'change' });
     return;
   }
   const twins = on ? switchedOnTwins(set, mods) : [];
@@ -95,9 +96,26 @@ async function flip(i) {
   const dirs = set.map((x) => x.dir);
   await runChange(() => (twins.length ? api('apply', { path: db.path, off: twins.map((x) => x.dir), on: dirs })
     : api('toggle', { path: db.path, dirs, on })), {
-    refused: (why) => notice(refusedText(m, set, on, why), { error: true }),
+    refused: (why) => notice(refusedText(m, set, on, why), { error: true, cause: 'change' }),
     went: () => { chosen = m.key; },
-    said: () => (twins.length ? '已停用 ' + twins.length + ' 项，启用 ' + set.length + ' 项' : (on ? '已启用 ' : '已停用 ') + set.length + ' 项'),
+    said: () => (twins.length ? '已停用 ' + twins.length + ' 项，启用 ' + set.length + ' 项'
+      : (on ? '已启用 ' : '已停用 ') + (named ? titleOf(m) + (set.length > 1 ? ' 等 ' + set.length + ' 项' : '') : set.length + ' 项')),
+  });
+}
+
+// A clue's "关闭": the mod and what switches with it, as its switch does,
+// or, for one copy of a mod installed twice, that copy alone (the other copy
+// holds the same ID, so what needs it stays). The notice names the mod.
+async function switchOffClue(m, alone) {
+  if (!alone) {
+    await flip(mods.indexOf(m), true);
+    return;
+  }
+  if (busy) return;
+  await runChange(() => api('toggle', { path: db.path, dirs: [m.dir], on: false }), {
+    refused: (why) => notice(refusedText(m, [m], false, why), { error: true, cause: 'change' }),
+    went: () => { chosen = m.key; },
+    said: () => '已停用 ' + m.dir,
   });
 }
 
@@ -107,7 +125,7 @@ async function flip(i) {
 // draws the ZIP tab's lines anew too, then the notice said(d) words, with
 // the undo as its action while there is one. Answers the server's answer
 // of a change that went through.
-async function runChange(call, { said, went = () => {}, refused = (why) => notice(why, { error: true }), failure = '操作失败', action = undoAction }) {
+async function runChange(call, { said, went = () => {}, refused = (why) => notice(why, { error: true, cause: 'change' }), failure = '操作失败', action = undoAction }) {
   if (busy) return undefined;
   busy = true;
   try {
@@ -117,6 +135,8 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
       return undefined;
     }
     await went(d);
+    // Its notice stands for them: the errors before it are out of date.
+    dismissStale();
     await afterChange();
     notice(said(d), el('undo').hidden ? {} : { action });
     return d;

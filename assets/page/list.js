@@ -259,20 +259,31 @@ function updatingPack(m) {
 }
 
 // A clue tab row (a list of clue indices): one clue, which opens to the log
-// lines after it when it has some, or the clues of one source, drawn as the
-// first one's text and their number, opening to each of them.
+// lines after it when it has some, or the clues of one mod or one source,
+// drawn as the first one's text and their number, opening to each of them.
+// A clue that tells what another one does is drawn inside that one.
 function clueRow(row) {
-  if (row.length === 1) return '<article' + (quietClue(row[0]) ? ' class="quiet"' : '') + '>' + clueItem(row[0]) + '</article>';
-  return '<article><details><summary><aside>' + esc(errors[row[0]]) + '</aside><small>×' + row.length + '</small></summary>' +
-    row.map((i) => '<div>' + clueItem(i) + '</div>').join('') + '</details></article>';
+  const shown = row.filter((i) => !clueWithin(i));
+  if (shown.length === 1) return '<article' + (quietClue(shown[0]) ? ' class="quiet"' : '') + '>' + clueItem(shown[0]) + '</article>';
+  return '<article><details><summary><aside>' + esc(clueText(shown[0])) + '</aside><small>×' + shown.length + '</small></summary>' +
+    shown.map((i) => '<div>' + clueItem(i) + '</div>').join('') + '</details></article>';
 }
 
 function clueItem(i) {
-  const after = clueFacts[i] ? clueFacts[i].after : '';
-  const enable = clueFacts[i] && clueFacts[i].enable;
-  const act = enable ? '<button type="button" data-enable="' + esc(enable) + '">启用</button>' : '';
-  if (!after) return '<aside>' + esc(errors[i]) + '</aside>' + act;
-  return '<details><summary><aside>' + esc(errors[i]) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
+  const after = clueLines(i);
+  const act = clueActs(i).map(actHtml).join('');
+  if (!after) return '<aside>' + esc(clueText(i)) + '</aside>' + act;
+  return '<details><summary><aside>' + esc(clueText(i)) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
+}
+
+// A clue's fix: a link to a page, or a button the list's listener takes.
+function actHtml(a) {
+  if (a.kind === 'link') return link(a.url, a.label);
+  const data = a.kind === 'enable' ? 'data-enable="' + esc(a.dir) + '"'
+    : a.kind === 'off' ? 'data-off="' + esc(a.dir) + '"' + (a.alone ? ' data-alone' : '')
+    : a.kind === 'find' ? 'data-find="' + esc(a.id) + '"' : 'data-goto="' + esc(a.key) + '"';
+  const label = a.kind === 'enable' ? '启用' : a.label;
+  return '<button type="button" ' + data + '>' + esc(label) + '</button>';
 }
 
 // The mark of a mod row that SMAPI's diagnostics name, its texts on hover.
@@ -284,7 +295,7 @@ function markOf(m) {
 // The clue tab: a row passes the search when one of its clues does.
 function clueTab(rows, drawing, needle) {
   rows.forEach((row, i) => {
-    if (!needle || row.some((j) => rowMatches(errors[j], needle))) add(drawing, clueRow(row), tab + '\n' + i);
+    if (!needle || row.some((j) => rowMatches(errors[j], needle) || rowMatches(clueText(j), needle))) add(drawing, clueRow(row), tab + '\n' + i);
   });
 }
 
@@ -301,7 +312,7 @@ function drawMods(rows, drawing, needle, places) {
   let lastGroup;
   rows.forEach((m, i) => {
     const p = places.get(m);
-    if (mode && (m.off ? 'off' : 'on') !== mode) return;
+    if (mode && (mode === 'skipped' ? !notLoadedWhy(m) : (m.off ? 'off' : 'on') !== mode)) return;
     if (selected && p.fold !== selected) return;
     if (needle && !searchText(m, titleOf(m), p.group).includes(needle)) return;
     const k = p.fold;
@@ -333,11 +344,14 @@ function foldButton(k, isFolded, s) {
     esc(k) + '</span><small>已启用 ' + s.active + ' / ' + s.total + '</small></button>';
 }
 
-// Clicks on rows and switches are taken by one listener on the list.
+// Clicks on rows and switches are taken by one listener on the list. A
+// switched-on mod SMAPI does not load says so beside its switch.
 function modRow(m, i, title) {
   const shownTitle = esc(title);
+  const why = notLoadedWhy(m);
   return '<article data-i="' + i + '" class="' + (m.off ? 'dim' : '') + '"><div><b>' + shownTitle +
-    '</b>' + markOf(m) + '<small>' + esc(m.Name) + '　·　' + esc(m.Version) + '</small></div><button role="switch" tabindex="-1" aria-label="' + shownTitle +
+    '</b>' + markOf(m) + '<small>' + esc(m.Name) + '　·　' + esc(m.Version) + '</small></div>' +
+    (why ? '<span class="unloaded" title="' + esc(why) + '">未加载</span>' : '') + '<button role="switch" tabindex="-1" aria-label="' + shownTitle +
     '" aria-checked="' + (m.off ? 'false' : 'true') + '" class="sw' + (m.off ? '' : ' yes') + '">' +
     (m.off ? '已关闭' : '已启用') + '<i></i></button></article>';
 }

@@ -119,28 +119,45 @@ function clueHint(s, raw) {
 function hintRows(list, all) {
   // Asked at every drawing, for the tab's number too; the lists change only
   // with a scan, which makes new ones and fills them.
-  const same = hintMemo.list === list && hintMemo.all === all && hintMemo.n === list.length && hintMemo.m === all.length;
+  const same = hintMemo.list === list && hintMemo.all === all && hintMemo.n === list.length && hintMemo.m === all.length && hintMemo.header === header;
   if (same) return hintMemo.rows;
   const index = list.length ? hintIndex(all) : null;
+  // SMAPI 3 wrote no "(you have …)": the installed record tells it.
+  const older = Boolean(header) && compareVersions(header.smapi, '4.0.0-alpha') < 0;
   const rows = list.map(([line, address]) => {
+    const own = smapiHint(line, address);
+    if (own) return own;
     const r = /^(.{1,180}?)\s+(v?\d[\w.+-]*):\s*\S+(?:\s+\(you have ([^)]*)\))?/i.exec(line);
     const h = r ? { name: r[1], version: r[2], have: r[3] || '' } : { name: line, version: '', have: '' };
     h.address = address;
     h.mod = hintMod(h, index);
     const now = h.mod && member(h.mod, 'Version');
+    if (older && h.mod && !h.have && typeof now === 'string') h.installed = now;
     h.done = Boolean(h.mod) && compareVersions(now, h.version.replace(/^v/i, '')) >= 0;
     if (h.done) h.now = String(now);
     return h;
   });
-  hintMemo = { list, all, n: list.length, m: all.length, rows: rows.filter((h) => !h.done).concat(rows.filter((h) => h.done)) };
+  hintMemo = { list, all, n: list.length, m: all.length, header, rows: rows.filter((h) => !h.done).concat(rows.filter((h) => h.done)) };
   return hintMemo.rows;
 }
 
-let hintMemo = { list: null, all: null, n: 0, m: 0, rows: [] };
+let hintMemo = { list: null, all: null, n: 0, m: 0, header: null, rows: [] };
 
-// "Content Patcher 2.0.5 (已装 2.0.2)", or "… 已是 2.0.5" once installed.
+// SMAPI's own update ("You can update SMAPI to 4.0.5: https://smapi.io"),
+// against the version the log's header names: done unless newer.
+function smapiHint(line, address) {
+  const r = /^You can update (?:SMAPI )?to (v?\d[\w.+-]*?)\.?:/i.exec(line);
+  if (!r) return null;
+  const have = header ? header.smapi : '';
+  const done = Boolean(have) && !(compareVersions(r[1].replace(/^v/i, ''), have) > 0);
+  return { name: 'SMAPI', version: r[1], have, address: address.replace(/\.$/, ''), smapi: true, done, now: have };
+}
+
+// "Content Patcher 2.0.5 (已装 2.0.2)", "SMAPI 4.0.5（已装 4.0.4）", or
+// "… 已是 2.0.5" once installed.
 function hintText(h) {
   if (h.done) return h.name + ' ' + h.version + '　已是 ' + h.now;
+  if (h.smapi || h.installed) return h.name + ' ' + h.version + (h.have || h.installed ? '（已装 ' + (h.have || h.installed) + '）' : '');
   return h.name + ' ' + h.version + (h.have ? ' (已装 ' + h.have + ')' : '');
 }
 
@@ -210,43 +227,6 @@ function linesAfter(log, from) {
 function logSource(raw) {
   const r = /^\[[^\]\s]+\s+[^\]\s]+\s+([^\]]*[^\]\s])\s*\]/.exec(raw);
   return r ? r[1] : '';
-}
-
-// The clue tab's rows: one per clue, but the log clues of one source other
-// than SMAPI itself and the game make one row, where the first of them stands;
-// harmless clues last, one row each. Each row is the list of its clues'
-// indices in errors.
-function clueRows() {
-  const rows = [];
-  const quiet = [];
-  const bySource = new Map();
-  errors.forEach((text, i) => {
-    if (quietClue(i)) {
-      quiet.push([i]);
-      return;
-    }
-    const source = clueFacts[i] ? clueFacts[i].source : '';
-    if (source && source !== 'SMAPI' && source !== 'game') {
-      const row = bySource.get(source);
-      if (row) {
-        row.push(i);
-        return;
-      }
-      bySource.set(source, rows[rows.length] = [i]);
-      return;
-    }
-    rows.push([i]);
-  });
-  return rows.concat(quiet);
-}
-
-function quietClue(i) {
-  return Boolean(clueFacts[i] && clueFacts[i].quiet);
-}
-
-// The clue tab's number: its rows but the harmless ones.
-function clueCount() {
-  return clueRows().filter((row) => !quietClue(row[0])).length;
 }
 
 // A manifest member as SMAPI reads it, the name in any letter case; the
@@ -357,13 +337,7 @@ function versionClues(m, firstOn) {
   }
 }
 
-// SMAPI names a skipped mod by its Name and its version as it reads it
-// ("1.0" written as "1.0.0").
+// Each record a skipped entry names (skippedRecords) carries SMAPI's reason.
 function skippedClues(skip) {
-  for (const m of mods) {
-    const version = member(m, 'Version');
-    if (member(m, 'Name') !== skip.name) continue;
-    if (skip.version && version !== skip.version && compareVersions(version, skip.version) !== 0) continue;
-    modClue(m, m.dir + '　SMAPI 未加载：' + skip.reason, 'SMAPI 未加载：' + skip.reason);
-  }
+  for (const m of skippedRecords(skip)) modClue(m, m.dir + '　SMAPI 未加载：' + skip.reason, 'SMAPI 未加载：' + skip.reason);
 }

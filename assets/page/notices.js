@@ -12,8 +12,10 @@ const NOTICES_SHOWN = 3;
 // screen readers; the status line keeps its own text beside it. options:
 // error (true for the warning look, role "alert", no fading) and action
 // ({ label, run }: a button that runs it and dismisses the notice). The same
-// text shown again replaces the one still standing. Answers the element.
-function notice(text, { error = false, action } = {}) {
+// text shown again replaces the one still standing. cause ('scan' or
+// 'change') marks an error that the next scan or change that goes through
+// takes away (dismissStale). Answers the element.
+function notice(text, { error = false, action, cause } = {}) {
   const box = el('notices');
   for (const old of Array.from(box.querySelectorAll('.notice'))) if (old.firstChild.textContent === text) dismiss(old, true);
   const n = document.createElement('div');
@@ -30,6 +32,7 @@ function notice(text, { error = false, action } = {}) {
     buttons[0].setAttribute('data-act', 'run');
     n.action = action.run;
   }
+  if (error && cause) n.cause = cause;
   n.until = performance.now() + (action ? Math.max(noticeMs, actionMs) : noticeMs);
   if (!error) fadeLater(n);
   foldNotices();
@@ -112,6 +115,14 @@ function wireNotices() {
   document.addEventListener('focusin', (e) => {
     if (e.target.matches && e.target.matches(':focus-visible')) keepClear();
   });
+}
+
+// The errors of a failed scan or a refused change, gone once a scan or a
+// change has gone through: their cause has gone. Answers how many went.
+function dismissStale() {
+  const stale = Array.from(el('notices').querySelectorAll('.notice.warn')).filter((n) => n.cause);
+  for (const n of stale) dismiss(n, true);
+  return stale.length;
 }
 
 function dismiss(n, now = false) {

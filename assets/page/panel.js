@@ -121,12 +121,7 @@ function otherRowClick(target) {
     install(Number(b.getAttribute('data-install')));
     return true;
   }
-  const enable = tab === TAB_CLUES && target.closest('button[data-enable]');
-  if (enable) {
-    const i = mods.findIndex((m) => m.off && m.dir === enable.getAttribute('data-enable'));
-    if (i >= 0) flip(i);
-    return true;
-  }
+  if (tab === TAB_CLUES && clueClick(target)) return true;
   const row = target.closest('article');
   if (!row) return false;
   if (tab === TAB_UPDATES && target.closest('.hintmod')) {
@@ -144,6 +139,46 @@ function otherRowClick(target) {
     return true;
   }
   return false;
+}
+
+// A clue's fix: its link opens by itself; "启用" and "关闭" switch the mod
+// through the change door, "关闭这一份" that copy alone; "搜索" looks for
+// the ID among the mods; "查看" opens the clue row of the mod named.
+function clueClick(target) {
+  if (target.closest('a')) return true;
+  const b = target.closest('button[data-enable], button[data-off], button[data-find], button[data-goto]');
+  if (!b) return false;
+  if (b.hasAttribute('data-enable')) {
+    const i = mods.findIndex((m) => m.off && m.dir === b.getAttribute('data-enable'));
+    if (i >= 0) flip(i);
+  } else if (b.hasAttribute('data-off')) {
+    const m = mods.find((x) => !x.off && x.dir === b.getAttribute('data-off'));
+    if (m) switchOffClue(m, b.hasAttribute('data-alone'));
+  } else if (b.hasAttribute('data-find')) {
+    openTab(TAB_MODS);
+    el('q').value = b.getAttribute('data-find');
+    search();
+  } else {
+    openClueOf(b.getAttribute('data-goto'));
+  }
+  return true;
+}
+
+// The clue row of the mod with this key, opened and brought into view; the
+// mod itself when it has none.
+function openClueOf(key) {
+  const r = clueRows().findIndex((row) => cluePlan().info[row[0]].mod && cluePlan().info[row[0]].mod.key === key);
+  el('q').value = '';
+  render();
+  const k = lastDrawing.ids.indexOf(TAB_CLUES + '\n' + r);
+  const row = r >= 0 && k >= 0 ? el('list').querySelectorAll('article')[k] : null;
+  if (!row) {
+    const m = mods.find((x) => x.key === key);
+    if (m) openMod(m);
+    return;
+  }
+  for (const d of row.querySelectorAll('details')) d.open = true;
+  row.scrollIntoView({ block: 'center' });
 }
 
 // The record a clue names by its folder, before its first ideographic space.
@@ -169,7 +204,8 @@ function openMod(m) {
   tab = TAB_MODS;
   el('q').value = '';
   selected = '';
-  if (el('mode').value && el('mode').value !== (m.off ? 'off' : 'on')) el('mode').value = '';
+  const mode = el('mode').value;
+  if (mode && (mode === 'skipped' ? !notLoadedWhy(m) : mode !== (m.off ? 'off' : 'on'))) el('mode').value = '';
   const map = folded();
   const k = classify(m);
   if (own(map, k) === true) {

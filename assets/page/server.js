@@ -67,6 +67,7 @@ async function scan(asked) {
     // and the checked archives are compared against nothing installed.
     emptyMods = typeof d.path === 'string' && d.path !== '';
     if (emptyMods) {
+      if (dismissStale()) notice('已找到 0 个模组');
       el('p').value = d.path;
       db.path = d.path;
       db.log = log;
@@ -74,7 +75,7 @@ async function scan(asked) {
       await recheck();
       if (token !== scanSeq) return;
       packs = archives.flatMap(zipRows);
-    } else notice(d.error, { error: true });
+    } else notice(d.error, { error: true, cause: 'scan' });
     // Asked to find the game by itself and found none: the path is the way on.
     noGame = !path && !emptyMods;
     render();
@@ -87,6 +88,8 @@ async function scan(asked) {
   }
   noGame = false;
   emptyMods = false;
+  // The errors of an earlier scan or change stand no more: this one found the folder.
+  if (dismissStale()) notice('已找到 ' + Object.keys(d.mods).length + ' 个模组');
   el('p').value = d.path;
   db.path = d.path;
   db.log = log;
@@ -101,9 +104,7 @@ async function scan(asked) {
   await recheck();
   if (!current()) return;
   packs = archives.flatMap(zipRows);
-  const on = mods.filter((m) => !m.off).length;
-  status.textContent = '已启用 ' + on + '　已关闭 ' + (mods.length - on) + '　／　日志时间　' + d.stamp +
-    '　·　仅显示本次日志中的更新提示，未联网查新。';
+  statusLine(d.stamp);
   header = null;
   el('versionText').textContent = '';
   render();
@@ -118,12 +119,21 @@ async function scan(asked) {
   Object.assign(d, l.error ? { log: '' } : l);
   if (!(await stepsThenTask(logSteps(d), current))) return;
   el('versionText').textContent = header ? 'SMAPI ' + header.smapi + '　·　星露谷 ' + header.game : '';
+  statusLine(d.stamp);
   render();
   const [saved] = await Promise.all([api('save', db), lastChange()]);
   if (saved !== true) notice('路径保存失败，请解压到可写目录', { error: true });
   // Each record's search text, made now in tasks of their own, so that the
   // first keystroke finds them made.
   await inTasks(mods.map((m) => () => searchText(m, titleOf(m), groupOf(m))), current);
+}
+
+// The counts of the scan, with the mods SMAPI does not load once they are known.
+function statusLine(stamp) {
+  const on = mods.filter((m) => !m.off).length;
+  const skipped = mods.filter((m) => notLoadedWhy(m)).length;
+  el('statusText').textContent = '已启用 ' + on + '　已关闭 ' + (mods.length - on) + (skipped ? '　未加载 ' + skipped : '') +
+    '　／　日志时间　' + stamp + '　·　仅显示本次日志中的更新提示，未联网查新。';
 }
 
 // An empty path field has the program look for the game again.

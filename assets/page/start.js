@@ -58,7 +58,7 @@ function wire() {
   addEventListener('unhandledrejection', () => {
     const text = '操作失败，请检查小树洞是否仍在运行，以及目录写入权限。';
     el('statusText').textContent = text;
-    notice(text, { error: true });
+    notice(text, { error: true, cause: 'scan' });
   });
 }
 

@@ -30,7 +30,7 @@ function zipLine(name, text, all) {
 // the dry run may also be an overlay (files laid over an installed mod) or a
 // part (a new part joining a pack folder installed already).
 const verdictLabels = {
-  overlay: '覆盖已装模组', part: '加入已装整合包', newer: '比已装新', same: '与已装相同', older: '比已装旧', absent: '未安装',
+  part: '加入已装整合包', newer: '比已装新', same: '与已装相同', older: '比已装旧', absent: '未安装',
   unreadable: '无法读取', unknown: '版本无法比较',
 };
 
@@ -88,18 +88,20 @@ function zipRoots(names) {
 // server will make it, each with its verdict. all: the installed records,
 // for the pack folders a new part joins.
 function changeLines(name, changes, all) {
+  // Folders are split as the scan names them: "\\" too in the Windows build.
+  const sep = windowsNames ? /[\\/]/ : '/';
   const packed = new Set();
   for (const m of all) {
-    const parts = m.dir.toLowerCase().split(/[\\/]/);
+    const parts = m.dir.toLowerCase().split(sep);
     for (let k = 1; k < parts.length; k++) packed.add(parts.slice(0, k).join('/'));
   }
   return changes.map((c) => {
     const title = c.name || c.id;
     const about = { name: title, id: c.id, version: c.to == null ? '' : String(c.to), have: c.from == null ? '' : String(c.from) };
     if (c.overlay) {
-      return { text: name + '　汉化/补丁：覆盖到已装的 ' + title, verdict: { ...verdict('overlay', about), label: '覆盖 ' + c.overlay + ' 个文件' } };
+      return { text: name + '　汉化/补丁：覆盖到已装的 ' + title, verdict: { kind: 'overlay', label: '覆盖 ' + c.overlay + ' 个文件', ...about } };
     }
-    const folder = String(c.dir || '').toLowerCase().split(/[\\/]/).slice(0, -1).join('/');
+    const folder = String(c.dir || '').toLowerCase().split(sep).slice(0, -1).join('/');
     const kind = c.from != null ? versionKind(c.to, c.from) : packed.has(folder) ? 'part' : 'absent';
     const text = name + '　' + title + '　已装 ' + (c.from == null ? '未匹配' : c.from) + '　包内 ' + (about.version || '未知');
     return { text, verdict: verdict(kind, about) };

@@ -19,6 +19,5 @@ std::string relative(std::string_view root, std::string_view p) {
 
 }  // namespace native
 
-#include "entry_name.h"
 
 NameRules nativeNameRules() { return native::windows() ? NameRules{true, true} : NameRules{false, false}; }

@@ -13,7 +13,6 @@ std::string relative(std::string_view root, std::string_view p) {
 }
 }  // namespace native
 
-#include "entry_name.h"
 
 NameRules nativeNameRules() {
 #if defined(__APPLE__)

@@ -13,6 +13,5 @@ std::string relative(std::string_view root, std::string_view p) { return winpath
 
 }  // namespace native
 
-#include "entry_name.h"
 
 NameRules nativeNameRules() { return {true, true}; }

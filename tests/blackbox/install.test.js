@@ -48,7 +48,7 @@ test('a new mod goes in, is described by /last and undone into the backup folder
   const res = await install(srv, g, [...lantern('1.0.0'), { name: 'README.txt', data: 'outside the root' }]);
   // The readme beside the mod's folder belongs to no mod: listed, not written.
   assert.deepStrictEqual(res, { ok: true, changes: [
-    { dir: 'Lantern Path', id: 'Lantern.Path', name: 'Lantern Path', from: null, to: '1.0.0', kept: [] }],
+    { kind: 'new', dir: 'Lantern Path', id: 'Lantern.Path', name: 'Lantern Path', from: null, to: '1.0.0', kept: [] }],
   left: [], ignored: ['README.txt'], loose: 1 });
   assert.deepStrictEqual(outsideBackups(g), {
     'Lantern Path/assets/light.png': 'png 1.0.0', 'Lantern Path/config.json': '{"default":true}',
@@ -81,7 +81,7 @@ test('an update keeps its place, its off state and the player\'s files, backs up
   const { g, srv } = await scanned(t, old);
   const res = await install(srv, g, lantern('1.2.0', [{ name: 'Lantern Path/data/seed.json', data: 'seed' }]));
   const dir = ['Pack', OFF + 'Lantern'].join(h.underWine ? '\\' : '/');
-  assert.deepStrictEqual(res, { ok: true, changes: [{ dir, id: 'Lantern.Path', name: 'Lantern Path',
+  assert.deepStrictEqual(res, { ok: true, changes: [{ kind: 'update', dir, id: 'Lantern.Path', name: 'Lantern Path',
     from: '1.1.0', to: '1.2.0', kept: ['assets/config.json', 'config.json', 'data (1)'] }], left: [], ignored: [], loose: 0 });
   assert.deepStrictEqual(outsideBackups(g), {
     'Pack/.burrow-off-Lantern/assets/config.json': '{"player":2}',

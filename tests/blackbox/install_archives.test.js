@@ -74,7 +74,7 @@ test('shipped data comes from the archive, the player\'s own data files stay', a
   });
   const cp = await install(srv, g, contentPack('1.1.0', { 'data/events.json': 'events 2', 'data/NPCs/Lenny.json': 'lenny 2',
     'config.json': '{"player": false}' }));
-  assert.deepStrictEqual(cp.changes, [{ dir: '[CP] Ridgeside', id: 'Rafseazz.RSVCP', name: '[CP] Ridgeside',
+  assert.deepStrictEqual(cp.changes, [{ kind: 'update', dir: '[CP] Ridgeside', id: 'Rafseazz.RSVCP', name: '[CP] Ridgeside',
     from: '1.0.0', to: '1.1.0', kept: ['config.json', 'Data (1)'] }]);
   const code = await install(srv, g, [{ name: 'Animals/manifest.json', data: manifest('Farm.Animals', '2.0') },
     { name: 'Animals/data/animals.json', data: 'table 2' }]);
@@ -101,9 +101,9 @@ test('a new pack goes in whole; an update adds its new part beside the others an
     { name: 'Stardew Valley Expanded/.DS_Store', data: 'mac' },
   ];
   const first = await install(srv, g, sve('1.0', ['CP', 'FTM', 'Code']));
-  assert.deepStrictEqual(first.changes.map((c) => [c.dir, c.from]), [
-    [nat('Stardew Valley Expanded', 'CP'), null], [nat('Stardew Valley Expanded', 'FTM'), null],
-    [nat('Stardew Valley Expanded', 'Code'), null]]);
+  assert.deepStrictEqual(first.changes.map((c) => [c.kind, c.dir, c.from]), [
+    ['part', nat('Stardew Valley Expanded', 'CP'), null], ['part', nat('Stardew Valley Expanded', 'FTM'), null],
+    ['part', nat('Stardew Valley Expanded', 'Code'), null]]);
   assert.deepStrictEqual([first.left, first.ignored, first.loose], [[], [], 0]);
   assert.deepStrictEqual(Object.keys(outsideBackups(g)).sort(), ['Other/manifest.json',
     'Stardew Valley Expanded/CP/manifest.json', 'Stardew Valley Expanded/Code/manifest.json',
@@ -111,9 +111,9 @@ test('a new pack goes in whole; an update adds its new part beside the others an
 
   // The next version drops FTM and adds MFM, in an archive of another top folder.
   const next = await install(srv, g, sve('1.1', ['CP', 'MFM', 'Code']).map((m) => ({ ...m, name: m.name.replace('Stardew Valley Expanded/', 'SVE 1.1/') })));
-  assert.deepStrictEqual(next.changes.map((c) => [c.dir, c.from, c.to]), [
-    [nat('Stardew Valley Expanded', 'CP'), '1.0', '1.1'], [nat('Stardew Valley Expanded', 'MFM'), null, '1.1'],
-    [nat('Stardew Valley Expanded', 'Code'), '1.0', '1.1']]);
+  assert.deepStrictEqual(next.changes.map((c) => [c.kind, c.dir, c.from, c.to]), [
+    ['update', nat('Stardew Valley Expanded', 'CP'), '1.0', '1.1'], ['new', nat('Stardew Valley Expanded', 'MFM'), null, '1.1'],
+    ['update', nat('Stardew Valley Expanded', 'Code'), '1.0', '1.1']]);
   assert.deepStrictEqual(next.left, [nat('Stardew Valley Expanded', 'FTM')]);
   // The pack's own changelog has no mod to go into.
   assert.deepStrictEqual([next.ignored, next.loose], [['SVE 1.1/changelog.txt'], 1]);
@@ -131,7 +131,7 @@ test('a translation lays over the mod it names, undoably; a readme beside a mod 
     { name: 'SVE Deutsch/[CP] SVE/i18n/de.json', data: 'deutsch' },
     { name: 'SVE Deutsch/Liesmich.txt', data: 'über die Mod entpacken' },
   ], 'SVE Deutsch-1234-1-0.zip');
-  assert.deepStrictEqual(only.changes, [{ dir: nat('Stardew Valley Expanded', '[CP] SVE'), id: 'FlashShifter.SVECode',
+  assert.deepStrictEqual(only.changes, [{ kind: 'overlay', dir: nat('Stardew Valley Expanded', '[CP] SVE'), id: 'FlashShifter.SVECode',
     name: 'SVE', from: '1.14', to: '1.14', kept: [], overlay: 1 }]);
   assert.deepStrictEqual([only.ignored, only.loose], [['SVE Deutsch/Liesmich.txt'], 1]);
   assert.deepStrictEqual(outsideBackups(g), { ...before, 'Stardew Valley Expanded/[CP] SVE/i18n/de.json': 'deutsch' });
@@ -148,6 +148,83 @@ test('a translation lays over the mod it names, undoably; a readme beside a mod 
   assert.deepStrictEqual(both.ignored, ['readme.txt']);
   assert.strictEqual(fs.readFileSync(path.join(g.mods, 'Stardew Valley Expanded/[CP] SVE/i18n/zh.json'), 'utf8'), '中文');
   assert.deepStrictEqual(await post(srv, g, [{ name: 'readme.txt', data: 'x' }], 'x.zip', true), { error: '压缩包里没有模组清单' });
+});
+
+test('a translation\'s files go in below the mod folder they name, in folders it lacks too, spelled as the mod spells its own', async (t) => {
+  const cp = 'Stardew Valley Expanded/[CP] Stardew Valley Expanded';
+  const { g, srv } = await scanned(t, {
+    [`${cp}/manifest.json`]: manifest('FlashShifter.StardewValleyExpandedCP', '1.15.11', 'Stardew Valley Expanded'),
+    [`${cp}/content.json`]: '{"Format": "2.3.0"}',
+    [`${cp}/i18n/default.json`]: '{"sign": "Welcome"}',
+    [`${cp}/assets/Maps/Town.tmx`]: '<map/>',
+  });
+  const before = outsideBackups(g);
+  const res = await install(srv, g, [
+    { name: 'Stardew Valley Expanded - German/[CP] Stardew Valley Expanded/I18N/de.json', data: '{"sign": "Willkommen"}' },
+    { name: 'Stardew Valley Expanded - German/[CP] Stardew Valley Expanded/assets/SecretNotes/SecretNotesImages.png', data: 'png de' },
+  ], 'Stardew Valley Expanded - German-17019-0-0-31.zip');
+  assert.deepStrictEqual(res.changes.map((c) => [c.kind, c.dir, c.overlay]), [['overlay', nat('Stardew Valley Expanded', '[CP] Stardew Valley Expanded'), 2]]);
+  assert.deepStrictEqual([res.ignored, res.loose], [[], 0]);
+  assert.deepStrictEqual(outsideBackups(g), { ...before, [`${cp}/i18n/de.json`]: '{"sign": "Willkommen"}',
+    [`${cp}/assets/SecretNotes/SecretNotesImages.png`]: 'png de' });
+});
+
+// Translation packs ("汉化") are most often the mod's own folder holding a
+// translated manifest and the translation alone, to be unpacked over it;
+// taken as a new version they deleted the rest of the mod.
+const lookup = (name) => JSON.stringify({ Name: name, Author: 'Pathoschild', Version: '1.40.0',
+  UniqueID: 'Pathoschild.LookupAnything', EntryDll: 'LookupAnything.dll', UpdateKeys: ['Nexus:541'] });
+const dll = Buffer.from([0x4d, 0x5a, 0x90, 0x00, 0xff, 0xfe, 0x80, 0x01]);
+
+test('a code mod\'s translation carrying its manifest is laid over it, nothing removed, and undone byte for byte', async (t) => {
+  const { g, srv } = await scanned(t, {
+    'LookupAnything/manifest.json': lookup('Lookup Anything'),
+    'LookupAnything/LookupAnything.dll': dll,
+    'LookupAnything/i18n/default.json': '{"config.title": "Lookup Anything"}',
+    'LookupAnything/assets/data.json': '{"Items": []}',
+    'LookupAnything/config.json': '{"player": true}',
+  });
+  const before = outsideBackups(g);
+  const res = await install(srv, g, [
+    { name: 'Lookup Anything 汉化/LookupAnything/manifest.json', data: lookup('查询一切') },
+    { name: 'Lookup Anything 汉化/LookupAnything/i18n/zh.json', data: '{"config.title": "查询一切"}' },
+    { name: 'Lookup Anything 汉化/LookupAnything/README.txt', data: '解压到 Mods 覆盖原模组' },
+  ], 'Lookup Anything 汉化-541-1-40-0.zip');
+  assert.deepStrictEqual(res.changes, [{ kind: 'overlay', dir: 'LookupAnything', id: 'Pathoschild.LookupAnything', name: 'Lookup Anything',
+    from: '1.40.0', to: '1.40.0', kept: [], overlay: 3 }]);
+  assert.deepStrictEqual(outsideBackups(g), { ...before, 'LookupAnything/manifest.json': lookup('查询一切'),
+    'LookupAnything/i18n/zh.json': '{"config.title": "查询一切"}', 'LookupAnything/README.txt': '解压到 Mods 覆盖原模组' });
+  assert.ok(fs.readFileSync(path.join(g.mods, 'LookupAnything', 'LookupAnything.dll')).equals(dll));
+  assert.strictEqual((await h.post(srv, '/undo', { path: g.arg })).ok, true);
+  assert.deepStrictEqual(outsideBackups(g), before);
+  assert.ok(fs.readFileSync(path.join(g.mods, 'LookupAnything', 'LookupAnything.dll')).equals(dll));
+});
+
+test('a Content Patcher translation keeps content.json and the assets; one that matches nothing installed is refused', async (t) => {
+  const pack = {
+    '[CP] Ridgeside/manifest.json': manifest('Rafseazz.RSVCP', '2.5.17', '[CP] Ridgeside Village'),
+    '[CP] Ridgeside/content.json': '{"Format": "2.0.0", "Changes": []}',
+    '[CP] Ridgeside/i18n/default.json': '{"npc.name": "Lenny"}',
+  };
+  for (let i = 0; i < 42; i++) pack[`[CP] Ridgeside/assets/Maps/map${i}.tmx`] = `<map ${i}/>`;
+  const { g, srv } = await scanned(t, pack);
+  const zh = JSON.stringify({ Name: '[CP] 山脊镇', UniqueID: 'Rafseazz.RSVCP', Version: '2.5.17',
+    ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } });
+  const res = await install(srv, g, [{ name: '[CP] Ridgeside/manifest.json', data: zh },
+    { name: '[CP] Ridgeside/i18n/zh.json', data: '{"npc.name": "莱尼"}' }]);
+  assert.deepStrictEqual(res.changes.map((c) => [c.dir, c.name, c.from, c.to, c.overlay]),
+    [['[CP] Ridgeside', '[CP] Ridgeside Village', '2.5.17', '2.5.17', 2]]);
+  assert.deepStrictEqual(outsideBackups(g), { ...pack, '[CP] Ridgeside/manifest.json': zh,
+    '[CP] Ridgeside/i18n/zh.json': '{"npc.name": "莱尼"}' });
+
+  // For a mod that is not installed there is nothing to lay it over.
+  assert.deepStrictEqual(await install(srv, g, [
+    { name: '东方汉化/manifest.json', data: JSON.stringify({ Name: '东方之地', UniqueID: 'Somebody.East', Version: '1.0',
+      ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } }) },
+    { name: '东方汉化/i18n/zh.json', data: '{}' }]), { error: '东方之地 缺少 content.json，不是完整的模组，也没有可覆盖的已装版本' });
+  assert.deepStrictEqual(await install(srv, g, [{ name: 'LookupAnything/manifest.json', data: lookup('查询一切') },
+    { name: 'LookupAnything/i18n/zh.json', data: '{}' }]),
+  { error: '查询一切 缺少 LookupAnything.dll，不是完整的模组，也没有可覆盖的已装版本' });
 });
 
 test('an update goes into the copy that is on, beside a switched-off one; two that are on refuse', async (t) => {

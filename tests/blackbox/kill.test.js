@@ -201,9 +201,25 @@ async function install(srv, g) {
   return JSON.parse(res.body.toString('utf8'));
 }
 
+// A translation carrying the mod's manifest, laid over the installed mod.
+const translated = { ...modFiles('LookupAnything', 'Pathoschild.LookupAnything', '1.40.0'),
+  'LookupAnything/LookupAnything.dll': 'MZ' + 'c'.repeat(4000) };
+const translation = [
+  { name: 'Lookup Anything 汉化/LookupAnything/manifest.json',
+    data: JSON.stringify({ Name: '查询一切', UniqueID: 'Pathoschild.LookupAnything', Version: '1.40.0', EntryDll: 'LookupAnything.dll' }) },
+  { name: 'Lookup Anything 汉化/LookupAnything/i18n/zh.json', data: '{"title": "查询一切"}' },
+  { name: 'Lookup Anything 汉化/LookupAnything/assets/0.txt', data: '汉化后的文本' },
+];
+async function overlay(srv, g) {
+  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(translation), 'Lookup Anything 汉化.zip')]);
+  const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
+  return JSON.parse(res.body.toString('utf8'));
+}
+
 test('killed at any moment, a change is undone whole or done whole, and nothing is lost', { concurrency: true }, async (t) => {
   await Promise.all([
     t.test('a three-mod install', (t) => scenario(t, { name: 'install', files: three, request: install })),
+    t.test('a translation laid over its mod', (t) => scenario(t, { name: 'overlay', files: translated, request: overlay })),
     t.test('a restore', (t) => scenario(t, {
       name: 'restore',
       files: { ...modFiles('Lan', 'Lan', '2.0'), ...modFiles(`${BACKUP}/20250101-000000/Lan`, 'Lan', '1.0', 60) },

@@ -93,7 +93,7 @@ test('an empty Mods folder: the scan refuses it, the first mod goes in, dry run 
   const mod = z.zipArchive([{ name: 'First/manifest.json', data: JSON.stringify({ Name: 'First', UniqueID: 't.first', Version: '1.0' }) }]);
   const install = async (dry) => JSON.parse((await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
     ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]])).body.toString('utf8'));
-  const change = { dir: 'First', id: 't.first', name: 'First', from: null, to: '1.0', kept: [] };
+  const change = { kind: 'new', dir: 'First', id: 't.first', name: 'First', from: null, to: '1.0', kept: [] };
   assert.deepStrictEqual(await install(true), { ok: true, dry: true, changes: [change], left: [], ignored: [], loose: 0 });
   assert.deepStrictEqual(fs.readdirSync(g.mods), []);
   assert.deepStrictEqual(await install(false), { ok: true, changes: [change], left: [], ignored: [], loose: 0 });

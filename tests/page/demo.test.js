@@ -23,7 +23,8 @@ test('demo folder: clues, update hints and the clue tab', async () => {
     // The page may have scanned before the log was in place: scan again.
     await page.waitForFunction(() => /^已启用/.test(document.getElementById('statusText').textContent));
     await page.click('text=刷新');
-    await page.waitForFunction(() => /^已启用 12　已关闭 1　／　日志时间　\d{4}-\d\d-\d\d \d\d:\d\d　·/.test(document.getElementById('statusText').textContent));
+    // Three mods miss a required mod; SMAPI skipped one of them.
+    await page.waitForFunction(() => /^已启用 12　已关闭 1　未加载 3　／　日志时间　\d{4}-\d\d-\d\d \d\d:\d\d　·/.test(document.getElementById('statusText').textContent));
     // The status line stands before the log is read; the version line only after.
     await page.waitForFunction(() => document.getElementById('versionText').textContent !== '');
 
@@ -42,8 +43,10 @@ test('demo folder: clues, update hints and the clue tab', async () => {
       '检查缺失的前置或文件\n[08:52:40 ERROR Cozy Cellar Storage] Failed loading texture: asset \'Shelves/barrel\' is missing from the mod folder.',
       'HarvestCalendarPlus　SMAPI 未加载：it requires mods which aren\'t installed (WillowBurrow.MissingLibrary).',
     ]);
-    // The two clues of Cozy Cellar Storage stand in one row.
-    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 10安装 ZIP');
+    // One row per mod with a problem: the three clues of Harvest Calendar Plus
+    // (its manifest, SMAPI's line and its reason) stand in one, the two
+    // copies of Lantern Path in one, the two clues of Cozy Cellar Storage in one.
+    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 7安装 ZIP');
     assert.equal(await page.$eval('#versionText', (e) => e.textContent), 'SMAPI 4.0.8　·　星露谷 1.6.8 build 24119');
 
     // The mod SMAPI skipped: a mark on its row, the reason in its panel.
@@ -66,7 +69,7 @@ test('demo folder: clues, update hints and the clue tab', async () => {
     // Clue tab: a clue with a line break stands on two lines.
     await page.click('#tabs button:nth-child(3)');
     const heights = await page.$$eval('#list article', (rows) => rows.map((r) => r.querySelector('aside').getClientRects()[0].height));
-    assert.equal(heights.length, 10);
+    assert.equal(heights.length, 7);
     assert.ok(heights[6] > heights[0] * 1.6, JSON.stringify(heights));
 
     // The failing event opens, on a click, to the exception SMAPI wrote after it.

@@ -1,0 +1,55 @@
+#include "restore.h"
+
+#include "backups.h"
+#include "carry_plan.h"
+#include "change.h"
+#include "encode.h"
+#include "install.h"
+#include "manifest.h"
+#include "members.h"
+#include "mods_path.h"
+#include "own_names.h"
+#include "paths.h"
+#include "tree.h"
+
+namespace {
+
+const char kNoBackup[] = "找不到这个备份，请刷新后再试";
+
+}  // namespace
+
+std::string handleBackups(const Request& req) {
+  Context& ctx = req.ctx;
+  Members m = membersOf(req.bytes);
+  const std::string path = textMember(m, "path"), id = textMember(m, "id");
+  if (!scannedMods(ctx, path)) return encode(errorAnswer(kPathChanged));
+  nlohmann::json list = nlohmann::json::array();
+  const std::string key = idKey(id);
+  for (const Backup& b : backupsIn(path)) {
+    if (idKey(b.info.id) != key) continue;
+    list.push_back({{"dir", b.dir}, {"version", b.info.version}, {"time", b.time}, {"name", b.info.name}});
+  }
+  return encode(nlohmann::json{{"backups", std::move(list)}});
+}
+
+std::string handleRestore(const Request& req) {
+  Members m = membersOf(req.bytes);
+  if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
+  const std::string path = textMember(m, "path"), dir = textMember(m, "dir");
+  ChangeRun run(req.ctx, path, ChangeKind::Restore);
+  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
+  // Only a backup the listing gives: the text never makes a path by itself.
+  for (const Backup& b : backupsIn(path)) {
+    if (b.dir != dir) continue;
+    Incoming in{b.info.id, b.info.name, b.info.version, switchedOn(native::base(b.rel)),
+                [source = b.path](const std::string& stage) {
+                  platform::Error e = copyTree(source, stage);
+                  return e ? "无法复制备份：" + e.message : std::string();
+                },
+                filesBelow(b.path)};
+    std::vector<Incoming> one;
+    one.push_back(std::move(in));
+    return encode(installMods(run, std::move(one)));
+  }
+  return encode(errorAnswer(kNoBackup));
+}
