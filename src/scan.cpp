@@ -64,14 +64,14 @@ void readCrash(const std::string& logPath, bool withText, Log& log) {
     // It may have grown since its status was taken.
     if (bytes.size() > kCrashLimit) bytes.clear();
   }
-  log.texts.push_back({"crash", std::move(bytes)});
+  log.texts.push_back({"crash", std::move(bytes), "", 0});
 }
 
 Log readLog(const std::string& path, bool withText) {
   Log log;
-  auto stamped = [&](std::string stamp, std::string text = "") {
+  auto stamped = [&](std::string stamp, std::string file = "") {
     log.stamps["stamp"] = std::move(stamp);
-    if (withText) log.texts.push_back({"log", std::move(text)});
+    if (withText) log.texts.push_back({"log", "", std::move(file), kLogLimit});
     return std::move(log);
   };
   if (!lowerAscii(path).ends_with(".txt")) return stamped(kNoLog);
@@ -79,8 +79,9 @@ Log readLog(const std::string& path, bool withText) {
   if (st.err || st.kind != 0) return stamped(kNoLog);
   if (st.size > kLogLimit) return stamped(kLogTooBig);
   readCrash(path, withText, log);
-  // A failed read still gives what was read before it.
-  return stamped(stampOf(st.mtime), withText ? std::move(platform::readFile(path, kLogLimit).bytes) : "");
+  // Read as the answer is written, a piece at a time; a failed read still
+  // gives what was read before it.
+  return stamped(stampOf(st.mtime), path);
 }
 
 struct Found {
@@ -155,7 +156,8 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
 
 nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   Scanned s = scanParts(ctx, std::move(mods), std::move(log), true);
-  for (auto& [name, text] : s.texts) s.answer[name] = std::move(text);
+  for (Text& t : s.texts)
+    s.answer[t.name] = t.file.empty() ? std::move(t.bytes) : std::move(platform::readFile(t.file, t.limit).bytes);
   return std::move(s.answer);
 }
 

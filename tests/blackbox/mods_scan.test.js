@@ -150,7 +150,8 @@ test('the log left out of the scan and asked for apart gives the answer of one s
   const srv = await startServer(t);
   const body = { path: g.arg, log: h.toProgramPath(path.join(dir, 'SMAPI-latest.txt')) };
   const res = await h.sendPost(srv, '/scan', JSON.stringify(body));
-  assert.strictEqual(Number(res.headers['content-length']), res.body.length);
+  // The log goes out as it is read: its length is known only at the end.
+  assert.strictEqual(res.headers['transfer-encoding'], 'chunked');
   const whole = JSON.parse(res.body);
   assert.strictEqual(whole.log, text + '\ufffd\n');
   assert.strictEqual(whole.crash, 'crash <text>');
@@ -160,6 +161,42 @@ test('the log left out of the scan and asked for apart gives the answer of one s
   const log = await h.post(srv, '/log', body);
   assert.deepStrictEqual(Object.keys(log).sort(), ['crash', 'crashstamp', 'log', 'stamp']);
   assert.deepStrictEqual({ ...bare, ...log }, whole);
+});
+
+// The largest log read, 64 MiB, its characters falling at every offset
+// against the pieces it is read in: "/scan" and "/log" give it back byte for
+// byte, and the program never holds it whole (its peak grows by well under
+// the log's size).
+test('a 64 MiB log goes out as it is read: byte for byte in /scan and /log, never held whole', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{"Name":"A"}' });
+  const dir = h.tempDir('burrow-biglog-');
+  const file = path.join(dir, 'SMAPI-latest.txt');
+  const size = 64 * 1024 * 1024;
+  const line = (i) => `[12:00:${i % 60} INFO  <Mod${i}>] "quoted" & \\ back\t\u2028 柳溪 🌳 ${'x'.repeat(i % 7)}\r\n`;
+  const parts = [];
+  let n = 0;
+  for (let i = 0; n < size - 200; i++) {
+    const b = Buffer.from(line(i));
+    parts.push(b);
+    n += b.length;
+  }
+  parts.push(Buffer.alloc(size - n, 'z'));
+  const bytes = Buffer.concat(parts);
+  assert.strictEqual(bytes.length, size);
+  fs.writeFileSync(file, bytes);
+  const srv = await startServer(t);
+  const body = JSON.stringify({ path: g.arg, log: h.toProgramPath(file) });
+  await h.post(srv, '/scan', { path: g.arg, log: h.toProgramPath(path.join(dir, 'none.txt')) });
+  const status = () => { try { return fs.readFileSync(`/proc/${srv.pid}/status`, 'latin1'); } catch { return ''; } };
+  const peak = () => Number((/^VmHWM:\s+(\d+) kB$/m.exec(status()) || [])[1]);
+  const before = peak();
+  for (const endpoint of ['/scan', '/log']) {
+    const res = await h.sendPost(srv, endpoint, body, { timeout: 120000 });
+    assert.strictEqual(res.headers['transfer-encoding'], 'chunked', endpoint);
+    const log = JSON.parse(res.body).log;
+    assert.ok(Buffer.from(log, 'utf8').equals(bytes), `${endpoint}: the log byte for byte`);
+  }
+  if (before) assert.ok(peak() - before < 24 * 1024, `peak grew by ${peak() - before} KiB for a log of ${size >> 10} KiB`);
 });
 
 test('the crash file beside a read log: its text and time, only when it is a regular file', async (t) => {
