@@ -28,7 +28,7 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
   return r;
 }
 
-std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings, SettingsPlan* out) {
+Refusal applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings, SettingsPlan* out) {
   SettingsPlan none;
   SettingsPlan& carried = out ? *out : none;
   std::vector<Move> moves;
@@ -36,13 +36,12 @@ std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string&
   // Name by name, so that a refusal can say which folder it is about.
   for (bool on : {false, true}) {
     for (const std::string& name : on ? req.on : req.off) {
-      if (std::string err = plan.add(name, on, moves); !err.empty()) return err + "：" + name;
+      if (Refusal no = plan.add(name, on, moves)) return no.about(name);
     }
   }
   for (const Move& m : moves) run.planRename(m.from, m.to);
-  if (std::string err = planSettings(run, settings, req.leave, req.enter, req.check, carried); !err.empty())
-    return err;
-  if (req.check) return "";
+  if (Refusal no = planSettings(run, settings, req.leave, req.enter, req.check, carried)) return no;
+  if (req.check) return {};
   nlohmann::json about = {{"off", req.off}, {"on", req.on}};
   if (carried.saved || carried.written) about["settings"] = {{"saved", carried.saved}, {"written", carried.written}};
   return run.commit(std::move(about));
@@ -60,7 +59,7 @@ std::string handleApply(const Request& r) {
   std::optional<ApplyRequest> req = decodeApply(r.bytes);
   if (!req) return encode(errorAnswer(kPathChanged));
   ChangeRun run(r.ctx, req->path, ChangeKind::Apply);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
+  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
   SettingsPlan plan;
   if (!req->leave.set.empty() || !req->enter.set.empty()) {
     // What earlier switches left in the settings folder, but what the last
@@ -71,7 +70,7 @@ std::string handleApply(const Request& r) {
     if (run.last()) keep.insert(keep.end(), run.last()->stage.begin(), run.last()->stage.end());
     tidyStores(settingsFolder(r.ctx), keep);
   }
-  if (std::string err = applySet(run, *req, settingsFolder(r.ctx), &plan); !err.empty()) return encode(errorAnswer(err));
+  if (Refusal no = applySet(run, *req, settingsFolder(r.ctx), &plan)) return encode(errorAnswer(no.text()));
   if (req->leave.set.empty() && req->enter.set.empty()) return encode(nlohmann::json{{"ok", true}});
   return encode(planAnswer(plan, req->check));
 }

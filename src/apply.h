@@ -28,12 +28,12 @@ struct ApplyRequest {
 // refuses the body.
 std::optional<ApplyRequest> decodeApply(std::string_view body);
 
-// The set switch made by the run, settings and all: "" or the error text;
-// a dry run answers what the switch would do in plan and changes nothing.
+// The set switch made by the run, settings and all, unless refused; a dry
+// run works out what the switch would do into plan and changes nothing.
 // settings: the settings folder (settings_store.h), needed when a side
 // names a set.
-std::string applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings = {},
-                     SettingsPlan* plan = nullptr);
+Refusal applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings = {},
+                 SettingsPlan* plan = nullptr);
 
 std::string handleApply(const Request& req);
 

@@ -75,7 +75,7 @@ std::string handleKeep(const Request& req) {
   if (fromMods) {
     for (const SetMod& m : side.mods) {
       ModConfig c;
-      if (std::string err = configOf(path, m, c); !err.empty()) return encode(errorAnswer(err));
+      if (Refusal no = configOf(path, m, c)) return encode(errorAnswer(no.text()));
       if (c.found) copies.push_back({m.id, m.name, slashed(m.dir), c.file, std::move(c.bytes)});
     }
   }

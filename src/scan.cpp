@@ -7,6 +7,7 @@
 #include "members.h"
 #include "mods_path.h"
 #include "own_names.h"
+#include "pack_targets.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "walk.h"
@@ -87,6 +88,8 @@ Log readLog(const std::string& path, bool withText) {
 struct Found {
   nlohmann::json mods = nlohmann::json::object();
   nlohmann::json issues = nlohmann::json::array();
+  // Per Content Patcher pack, by the same key: what it changes.
+  nlohmann::json targets = nlohmann::json::object();
 };
 
 bool isManifest(const std::string& name, unsigned kind) {
@@ -118,7 +121,11 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
   if (isManifest(name, kind)) {
     const std::string key = native::relative(mods, native::parent(path));
-    found.mods[key] = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
+    std::string text = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
+    if (forContentPatcher(text)) {
+      if (auto targets = packTargets(native::parent(path))) found.targets[key] = targetsByAction(*targets);
+    }
+    found.mods[key] = std::move(text);
   }
   return Visit::Continue;
 }
@@ -151,6 +158,7 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   out.answer["path"] = mods;
   out.answer["mods"] = std::move(found.mods);
   out.answer["issues"] = std::move(found.issues);
+  out.answer["targets"] = std::move(found.targets);
   return out;
 }
 

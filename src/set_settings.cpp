@@ -33,11 +33,11 @@ std::string slashed(const std::string& dir) {
   return out;
 }
 
-std::string configOf(const std::string& mods, const SetMod& m, ModConfig& out) {
-  if (!valid(mods, m.dir)) return std::string(kNotModFolder) + "：" + m.dir;
+Refusal configOf(const std::string& mods, const SetMod& m, ModConfig& out) {
+  if (!valid(mods, m.dir)) return Refusal(kNotModFolder).about(m.dir);
   out = readConfig(folderNow(mods, m.dir));
-  if (out.err) return out.err.notExist && !out.found ? kFolderChanged : kUnreadable + m.dir;
-  return "";
+  if (out.err) return out.err.notExist && !out.found ? Refusal(kFolderChanged) : Refusal(kUnreadable + m.dir);
+  return {};
 }
 
 namespace {
@@ -51,7 +51,7 @@ bool sameCopies(const std::vector<Copy>& a, const std::vector<Copy>& b) {
   return true;
 }
 
-std::string saveLeft(ChangeRun& run, const std::string& settings, const SetSide& leave, bool dry,
+Refusal saveLeft(ChangeRun& run, const std::string& settings, const SetSide& leave, bool dry,
                      SettingsPlan& plan) {
   settleStore(settings, leave.set);
   const std::string store = storePath(settings, leave.set);
@@ -63,7 +63,7 @@ std::string saveLeft(ChangeRun& run, const std::string& settings, const SetSide&
   for (const SetMod& m : leave.mods) {
     if (!ids.insert(idKey(m.id)).second) continue;
     ModConfig c;
-    if (std::string refusal = configOf(run.mods(), m, c); !refusal.empty()) return refusal;
+    if (Refusal no = configOf(run.mods(), m, c)) return no;
     if (!c.found) continue;
     fresh.push_back({m.id, m.name, slashed(m.dir), c.file, std::move(c.bytes)});
   }
@@ -73,16 +73,16 @@ std::string saveLeft(ChangeRun& run, const std::string& settings, const SetSide&
   for (const Copy& c : fresh) taken.insert(idKey(c.id));
   for (Copy& c : old)
     if (!taken.count(idKey(c.id))) fresh.push_back(std::move(c));
-  if (dry || sameCopies(fresh, old)) return "";
-  std::string stage = run.stageIn(settings, err);
-  if (stage.empty()) return err;
+  if (dry || sameCopies(fresh, old)) return {};
+  std::string stage;
+  if (Refusal no = run.stageIn(settings, stage)) return no;
   if (platform::Error e = writeStore(stage, fresh)) return "无法保存设置：" + e.message;
   if (exists(store)) run.planRename(store, native::join({settings, ".burrow-old-" + run.id()}));
   run.planRename(stage, store, true);
-  return "";
+  return {};
 }
 
-std::string writeEntered(ChangeRun& run, const std::string& settings, const SetSide& enter, bool dry,
+Refusal writeEntered(ChangeRun& run, const std::string& settings, const SetSide& enter, bool dry,
                          SettingsPlan& plan) {
   settleStore(settings, enter.set);
   std::string err;
@@ -101,22 +101,24 @@ std::string writeEntered(ChangeRun& run, const std::string& settings, const SetS
     }
     const SetMod& m = *at->second;
     ModConfig now;
-    if (std::string refusal = configOf(run.mods(), m, now); !refusal.empty()) return refusal;
-    if (!dirs.insert(slashed(m.dir)).second) return std::string(kFolderChanged);
+    if (Refusal no = configOf(run.mods(), m, now)) return no;
+    if (!dirs.insert(slashed(m.dir)).second) return kFolderChanged;
     ++plan.written;
     if (dry || (now.found && now.bytes == c.bytes)) continue;
     // Where the file goes once the folder is switched on.
     const std::string target = native::join({run.mods(), m.dir, now.found ? now.file : c.file});
-    if (stage.empty() && (stage = run.stage(err)).empty()) return err;
+    if (stage.empty())
+      if (Refusal no = run.stage(stage)) return no;
     const std::string staged = native::join({stage, std::to_string(plan.written)});
     if (platform::Error e = platform::writeFile(staged, c.bytes, true)) return "无法写入临时目录：" + e.message;
     if (now.found) {
-      if (backup.empty() && (backup = run.backupFolder(err)).empty()) return err;
+      if (backup.empty())
+        if (Refusal no = run.backupFolder(backup)) return no;
       run.planRename(target, native::join({backup, m.dir, now.file}));
     }
     run.planRename(staged, target, true);
   }
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -147,14 +149,13 @@ bool decodeSetSide(const nlohmann::json& v, SetSide& out) {
   return true;
 }
 
-std::string planSettings(ChangeRun& run, const std::string& settings, const SetSide& leave, const SetSide& enter,
-                         bool dry, SettingsPlan& plan) {
+Refusal planSettings(ChangeRun& run, const std::string& settings, const SetSide& leave, const SetSide& enter,
+                     bool dry, SettingsPlan& plan) {
   for (const SetSide* side : {&leave, &enter})
     if (!side->set.empty() && !storeKey(side->set)) return kBadStoreKey;
   if (!leave.set.empty())
-    if (std::string err = saveLeft(run, settings, leave, dry, plan); !err.empty()) return err;
+    if (Refusal no = saveLeft(run, settings, leave, dry, plan)) return no;
   // The set left and entered the same: the settings on disk are its own.
-  if (!enter.set.empty() && enter.set != leave.set)
-    if (std::string err = writeEntered(run, settings, enter, dry, plan); !err.empty()) return err;
-  return "";
+  if (!enter.set.empty() && enter.set != leave.set) return writeEntered(run, settings, enter, dry, plan);
+  return {};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "change.h"
+#include "refusal.h"
 #include "settings_store.h"
 
 // A set's mods as the page found them installed: UniqueID, Name and the
@@ -27,9 +28,9 @@ bool decodeSetSide(const nlohmann::json& v, SetSide& out);
 
 // A folder name with "/" between its parts, as a copy records it.
 std::string slashed(const std::string& dir);
-// The config.json of a set's mod, in its folder switched on or off, or the
-// refusal (a name that is no mod folder, a folder gone, an unreadable file).
-std::string configOf(const std::string& mods, const SetMod& m, ModConfig& out);
+// The config.json of a set's mod, in its folder switched on or off, unless
+// refused (a name that is no mod folder, a folder gone, an unreadable file).
+Refusal configOf(const std::string& mods, const SetMod& m, ModConfig& out);
 
 struct SettingsPlan {
   std::size_t saved = 0;    // the left set's copies taken from its mods now
@@ -41,6 +42,6 @@ struct SettingsPlan {
 // mods' config.json files into a new store that replaces leave's (copies of
 // its mods not installed kept as they were), then each copy of enter into
 // its mod, the file it replaces into the change's backup. A dry run works
-// it out without staging anything. "" or the refusal.
-std::string planSettings(ChangeRun& run, const std::string& settings, const SetSide& leave, const SetSide& enter,
-                         bool dry, SettingsPlan& plan);
+// it out without staging anything.
+Refusal planSettings(ChangeRun& run, const std::string& settings, const SetSide& leave, const SetSide& enter,
+                     bool dry, SettingsPlan& plan);

@@ -50,7 +50,7 @@ class SetSettings : public testmods::ModsOnMemory {
   }
   std::string apply(SettingsPlan& plan, bool check = false) {
     ChangeRun run(ctx, mods, ChangeKind::Apply);
-    return applySet(run, request(check), settings(), &plan);
+    return applySet(run, request(check), settings(), &plan).text();
   }
   std::map<std::string, std::string> copies(const std::string& key) const {
     std::string err;
@@ -109,7 +109,7 @@ TEST_P(SetSettings, TheSameSetLeftAndEnteredOnlySavesIt) {
   ChangeRun run(ctx, mods, ChangeKind::Apply);
   ApplyRequest r = request();
   r.enter.set = kLeft;
-  ASSERT_EQ(applySet(run, r, settings(), &plan), "");
+  ASSERT_EQ(applySet(run, r, settings(), &plan).text(), "");
   EXPECT_EQ(memory::bytesOf(in("B/Config.JSON")), "B as played");
   EXPECT_EQ(copies(kLeft).at("B"), "Config.JSON=B as played");
 }
@@ -148,7 +148,7 @@ TEST_P(SetSettings, RefusalsChangeNothing) {
     {
       SettingsPlan plan;
       ChangeRun run(ctx, mods, ChangeKind::Apply);
-      EXPECT_EQ(applySet(run, r, settings(), &plan), c.error) << c.what;
+      EXPECT_EQ(applySet(run, r, settings(), &plan).text(), c.error) << c.what;
     }
     EXPECT_EQ(tree(), before) << c.what;
   }

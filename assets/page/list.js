@@ -271,6 +271,9 @@ function clueRow(row) {
 }
 
 function clueItem(i) {
+  const parts = clueFacts[i] && clueFacts[i].parts;
+  // A clue that names several mods: each name opens its own.
+  if (parts) return '<aside>' + parts.map((p) => (typeof p === 'string' ? esc(p) : '<button type="button" class="named" data-open="' + esc(p.open) + '">' + esc(p.name) + '</button>')).join('') + '</aside>';
   const after = clueLines(i);
   const act = clueActs(i).map(actHtml).join('');
   if (!after) return '<aside>' + esc(clueText(i)) + '</aside>' + act;

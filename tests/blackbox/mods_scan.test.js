@@ -14,6 +14,28 @@ const NO_SMAPI = '这里没有 SMAPI：请填写装有 SMAPI 的游戏文件夹�
 const NO_LOG = '未找到日志';
 const LOG_TOO_BIG = '日志超过 64 MB，已跳过';
 
+// What a Content Patcher pack changes, read from its files on disk: an
+// include is followed inside the pack, not through a link (under Wine a
+// Unix link looks like a plain folder or file), nor out of the pack.
+test('the targets of a Content Patcher pack, its includes inside its folder only', async (t) => {
+  const cp = JSON.stringify({ Name: 'Pack', UniqueID: 'a.pack', ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } });
+  const include = (target) => JSON.stringify({ Changes: [{ Action: 'EditImage', Target: target }] });
+  const g = makeGame({
+    '[CP] Pack/manifest.json': cp,
+    '[CP] Pack/content.json': '\uFEFF{ // seasonal\n "Changes": [ { "Action": "Include", "FromFile": "assets/in.json, linked/out.json, file.json, ../Other/x.json" },' +
+      ' { "Action": "Load", "Target": "Portraits/Abigail, Characters/Abigail", "When": { "Season": "spring" }, }, ], }',
+    '[CP] Pack/assets/in.json': include('LooseSprites/Cursors'),
+    'Other/manifest.json': '{}',
+    'Other/x.json': include('Maps/Other'),
+    'Other/out.json': include('Maps/Linked'),
+  });
+  const srv = await startServer(t);
+  fs.symlinkSync(path.join(g.mods, 'Other'), path.join(g.mods, '[CP] Pack', 'linked'));
+  fs.symlinkSync(path.join(g.mods, 'Other', 'x.json'), path.join(g.mods, '[CP] Pack', 'file.json'));
+  const r = await h.post(srv, '/scan', { path: g.arg, log: '' });
+  assert.deepStrictEqual(r.targets, { '[CP] Pack': { EditImage: ['LooseSprites/Cursors'], 'Load/When': ['Portraits/Abigail', 'Characters/Abigail'] } });
+});
+
 test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
   const g = makeGame({
     'manifest.json': 'top',
@@ -37,7 +59,7 @@ test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
     [joined('Pack', 'Sub')]: 'sub', [joined('Pack', 'Outer', 'Inner')]: 'inner', E: '{\uFFFD}',
   });
   assert.deepStrictEqual(r.issues, [joined(g.arg, 'L') + ' 链接已跳过']);
-  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp']);
+  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp', 'targets']);
 });
 
 // SMAPI loads a folder that holds a manifest as one mod; the templates and
@@ -157,7 +179,7 @@ test('the log left out of the scan and asked for apart gives the answer of one s
   assert.strictEqual(whole.crash, 'crash <text>');
 
   const bare = await h.post(srv, '/scan', { ...body, logText: false });
-  assert.deepStrictEqual(Object.keys(bare).sort(), ['crashstamp', 'issues', 'mods', 'path', 'stamp']);
+  assert.deepStrictEqual(Object.keys(bare).sort(), ['crashstamp', 'issues', 'mods', 'path', 'stamp', 'targets']);
   const log = await h.post(srv, '/log', body);
   assert.deepStrictEqual(Object.keys(log).sort(), ['crash', 'crashstamp', 'log', 'stamp']);
   assert.deepStrictEqual({ ...bare, ...log }, whole);
@@ -218,7 +240,7 @@ test('the crash file beside a read log: its text and time, only when it is a reg
   fs.utimesSync(path.join(dir, 'SMAPI-crash.txt'), when, when);
   const r = await scan(dir);
   assert.deepStrictEqual([r.crash, r.crashstamp, r.log], [crashText, '2025-11-07 23:04', 'log']);
-  assert.deepStrictEqual(Object.keys(r).sort(), ['crash', 'crashstamp', 'issues', 'log', 'mods', 'path', 'stamp']);
+  assert.deepStrictEqual(Object.keys(r).sort(), ['crash', 'crashstamp', 'issues', 'log', 'mods', 'path', 'stamp', 'targets']);
 
   const big = place({ 'SMAPI-latest.txt': 'log' });
   fs.closeSync(fs.openSync(path.join(big, 'SMAPI-crash.txt'), 'w'));
@@ -238,7 +260,7 @@ test('the crash file beside a read log: its text and time, only when it is a reg
   else cases.push(['a link of that name', linked]);
   for (const [name, d] of cases) {
     const answer = await scan(d);
-    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp'], name);
+    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp', 'targets'], name);
   }
 });
 
