@@ -14,6 +14,8 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
       return decodeNames(v, r.off);
     } else if (equalFold(k, "on")) {
       return decodeNames(v, r.on);
+    } else if (equalFold(k, "name")) {
+      return decodeText(v, r.name);
     } else if (equalFold(k, "leave")) {
       return decodeSetSide(v, r.leave);
     } else if (equalFold(k, "enter")) {
@@ -42,7 +44,9 @@ Refusal applySet(ChangeRun& run, const ApplyRequest& req, const std::string& set
   for (const Move& m : moves) run.planRename(m.from, m.to);
   if (Refusal no = planSettings(run, settings, req.leave, req.enter, req.check, carried)) return no;
   if (req.check) return {};
-  nlohmann::json about = {{"off", req.off}, {"on", req.on}};
+  nlohmann::json about{{"off", req.off}, {"on", req.on}};
+  // The set's name, so that the undo can say which set it leaves.
+  if (!req.name.empty()) about["name"] = req.name;
   if (carried.saved || carried.written) about["settings"] = {{"saved", carried.saved}, {"written", carried.written}};
   return run.commit(std::move(about));
 }

@@ -18,6 +18,7 @@
 struct ApplyRequest {
   std::string path;
   std::vector<std::string> off, on;
+  std::string name;  // the set's name, kept for "/last"; may be empty
   // The set left, whose settings are saved first, and the set entered,
   // whose copies are written (set_settings.h); check: a dry run.
   SetSide leave, enter;

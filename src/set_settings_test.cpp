@@ -43,7 +43,7 @@ class SetSettings : public testmods::ModsOnMemory {
                                               {"Y", "Y", "Y", "config.json", "Y kept"}}));
   }
   ApplyRequest request(bool check = false) const {
-    ApplyRequest r{mods, {"A"}, {"C"}, {}, {}, check};
+    ApplyRequest r{mods, {"A"}, {"C"}, "", {}, {}, check};
     r.leave = {kLeft, {{"A", "A", "A"}, {"B", "B", "B"}, {"D", "D", "Pack" + sep() + "D"}}};
     r.enter = {kEntered, {{"B", "B", "B"}, {"C", "C", "C"}, {"D", "D", "Pack" + sep() + "D"}}};
     return r;

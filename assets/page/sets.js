@@ -172,10 +172,10 @@ async function storeSets(sets, name) {
 }
 
 // The same name asks before the set it names is replaced; a new name goes last.
-function putSet(set) {
+async function putSet(set) {
   const sets = savedSets();
   const at = sets.findIndex((x) => x.name === set.name);
-  if (at >= 0 && !confirm('已有方案「' + set.name + '」，要替换它吗？')) return null;
+  if (at >= 0 && !(await ask('已有方案「' + set.name + '」，要替换它吗？', [], '替换'))) return null;
   if (at >= 0) sets[at] = set;
   else sets.push(set);
   return sets;
@@ -192,7 +192,7 @@ async function saveSet() {
     return;
   }
   const set = makeSet(name, mods);
-  const sets = putSet(set);
+  const sets = await putSet(set);
   if (!sets) return;
   let kept = '';
   if (el('setKeep').checked) {
@@ -222,7 +222,7 @@ function keptMods(set, all) {
 
 async function deleteSet() {
   const set = chosenSet();
-  if (!set || !confirm('删除方案「' + set.name + '」？')) return;
+  if (!set || !(await ask('删除方案「' + set.name + '」？', [], '删除'))) return;
   await storeSets(savedSets().filter((x) => x.name !== set.name));
 }
 
@@ -259,7 +259,7 @@ async function importSets(files) {
     }
     const copies = set.copies;
     delete set.copies;
-    const sets = putSet(set);
+    const sets = await putSet(set);
     if (!sets) continue;
     if (copies) {
       const old = savedSets().find((x) => x.name === set.name);
@@ -430,7 +430,7 @@ function needItem({ need, by }) {
 function planHtml(set, plan, sides) {
   const changes = plan.off.length + plan.on.length;
   planLists = [];
-  let h = '<b id="setPlanTitle">切换到方案「' + esc(set.name) + '」</b><p>' +
+  let h = '<b id="setPlanTitle">将切换到方案「' + esc(set.name) + '」</b><p>' +
     (changes ? '将停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项。' : '没有需要切换的模组。') + '</p>' +
     (sides ? '<p id="setSettings">正在查看各模组的设置…</p>' : '') +
     foldedList('停用 ' + plan.off.length + ' 项', plan.off, modItem) + foldedList('启用 ' + plan.on.length + ' 项', plan.on, modItem) +
@@ -451,11 +451,10 @@ function importHtml(set, missing) {
 function applyPlan() {
   const { set, plan, sides } = shownPlan;
   el('setPlan').close();
-  return runChange(() => api('apply', sidesBody(plan, sides)), {
+  return runChange(() => api('apply', { ...sidesBody(plan, sides), name: set.name }), {
     went: () => setCurrent(set.name),
     said: (d) => '已切换到方案「' + set.name + '」：停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项' +
       (sides ? '；保存 ' + (d.saved || 0) + ' 个设置，换上 ' + (d.written || 0) + ' 个设置' : ''),
-    action: { label: '撤销上次更改', run: undo },
   });
 }
 

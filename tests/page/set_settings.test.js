@@ -75,7 +75,7 @@ test('two sets keep different settings for the same mods; switching saves one an
 
   // Undone: every file as before the switch, and the set left is current again.
   await page.locator('#notices .notice').filter({ hasText: '已切换到方案「单人」' })
-    .getByRole('button', { name: '撤销上次更改' }).click();
+    .getByRole('button', { name: '撤销', exact: true }).click();
   await page.locator('#notices .notice').filter({ hasText: '已撤销' }).waitFor();
   assert.deepEqual(files(), duoPlayed);
   assert.equal(JSON.parse(o.state()).setNow, '联机');
