@@ -36,7 +36,19 @@ struct Job {
   Parts target;      // below Mods
   bool old = false;  // replaces the folder there, which goes into the backup
   std::function<std::string(const std::string& stage)> fill;
+  // Reads what fill writes from the archive, writing nothing.
+  std::function<std::string()> check;
 };
+
+// The dry run's reading of a source, or of loose files: each refusal as
+// the writing would give it; nothing to read, nothing refused.
+std::string checked(const std::function<std::string()>& check) { return check ? check() : ""; }
+std::string checkedLoose(const LooseCheck& check, const std::vector<std::size_t>& files) {
+  for (std::size_t f : files) {
+    if (std::string err = check ? check(f) : ""; !err.empty()) return err;
+  }
+  return "";
+}
 
 struct Jobs {
   std::vector<Job> jobs;
@@ -70,7 +82,7 @@ std::string writeLoose(const LooseWriter& loose, std::size_t i, const Parts& res
 // kept ones, and the loose files the archive lays over it. A root laid over
 // the installed mod is written on a copy of it, nothing removed.
 void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl, const std::vector<Source>& sources,
-              const LooseWriter& loose, Jobs& out) {
+              const LooseWriter& loose, const LooseCheck& looseCheck, Jobs& out) {
   for (std::size_t i = 0; i < pl.roots.size(); ++i) {
     const Placement::Root& r = pl.roots[i];
     const ManifestInfo& info = r.over ? *r.over : in.roots[i].info;
@@ -98,6 +110,10 @@ void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl,
                               return err;
                           }
                           return std::string();
+                        },
+                        [&r, &src = sources[i], &looseCheck] {
+                          std::string err = checked(src.check);
+                          return err.empty() ? checkedLoose(looseCheck, r.overlay) : err;
                         }});
   }
 }
@@ -105,7 +121,7 @@ void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl,
 // A new pack, written whole: its parts where the archive has them, and its
 // loose files (changelogs, readmes).
 void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source>& sources, const LooseWriter& loose,
-              Jobs& out) {
+              const LooseCheck& looseCheck, Jobs& out) {
   for (std::size_t p = 0; p < pl.packs.size(); ++p) {
     out.jobs.push_back({{pl.packs[p].folder}, false, [&in, &pl, &sources, &loose, p](const std::string& stage) {
                           for (std::size_t i = 0; i < pl.roots.size(); ++i) {
@@ -119,13 +135,21 @@ void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source
                             if (std::string err = loose(f, tail(in.loose[f], 1), stage); !err.empty()) return err;
                           }
                           return std::string();
+                        },
+                        [&pl, &sources, &looseCheck, p] {
+                          for (std::size_t i = 0; i < pl.roots.size(); ++i) {
+                            if (pl.roots[i].pack != p) continue;
+                            if (std::string err = checked(sources[i].check); !err.empty()) return err;
+                          }
+                          return checkedLoose(looseCheck, pl.packs[p].loose);
                         }});
   }
 }
 
 // Files laid over an installed mod: a copy of it with the files written on
 // top, put in its place like an update.
-void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter& loose, Jobs& out) {
+void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter& loose, const LooseCheck& looseCheck,
+                 Jobs& out) {
   for (const Placement::Overlay& o : pl.overlays) {
     out.keys.insert(idKey(o.info.id));
     nlohmann::json change = changeOf("overlay", o.target, o.info, o.info.version, {});
@@ -139,7 +163,8 @@ void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter
                               return err;
                           }
                           return std::string();
-                        }});
+                        },
+                        [&o, &looseCheck] { return checkedLoose(looseCheck, o.files); }});
   }
 }
 
@@ -182,13 +207,13 @@ nlohmann::json ignoredList(const PlanInput& in, const Placement& pl) {
 }  // namespace
 
 nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,
-                           const LooseWriter& loose, bool dry) {
+                           const LooseWriter& loose, bool dry, const LooseCheck& looseCheck) {
   const Placement pl = placeArchive(in, worldOf(run.mods()));
   if (!pl.error.empty()) return errorAnswer(pl.error);
   Jobs j;
-  rootJobs(run.mods(), in, pl, sources, loose, j);
-  packJobs(in, pl, sources, loose, j);
-  overlayJobs(run.mods(), pl, loose, j);
+  rootJobs(run.mods(), in, pl, sources, loose, looseCheck, j);
+  packJobs(in, pl, sources, loose, looseCheck, j);
+  overlayJobs(run.mods(), pl, loose, looseCheck, j);
   nlohmann::json left = nlohmann::json::array();
   for (const std::string& dir : pl.left) left.push_back(nativeRel(relParts(dir)));
   nlohmann::json answer = {{"ok", true}, {"changes", j.changes}, {"left", left},
@@ -196,6 +221,10 @@ nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vecto
   bool old = false;
   for (const Job& job : j.jobs) old = old || job.old;
   if (dry) {
+    // As the change: every file read before the backup folder is asked for.
+    for (const Job& job : j.jobs) {
+      if (std::string err = job.check(); !err.empty()) return errorAnswer(err);
+    }
     std::string err;
     if (old && run.backupFolder(err).empty()) return errorAnswer(err);
     answer["dry"] = true;
@@ -240,10 +269,12 @@ std::string handleInstall(const Request& req) {
     in.roots.push_back({root.prefix, root.info, rootFiles(root)});
     sources.push_back({[&src, &part, &root, &budget](const std::string& folder, const Respell& over) {
                          return unpackRoot(src, part->size, root, folder, budget, over);
-                       }});
+                       },
+                       [&src, &part, &root, &budget] { return checkRoot(src, part->size, root, budget); }});
   }
   LooseWriter loose = [&](std::size_t i, const Parts& rest, const std::string& folder) {
     return unpackOver(src, part->size, plan.loose[i], below(folder, rest), budget);
   };
-  return encode(installPlan(run, in, sources, loose, dry));
+  LooseCheck looseCheck = [&](std::size_t i) { return checkEntry(src, part->size, plan.loose[i], budget); };
+  return encode(installPlan(run, in, sources, loose, dry, looseCheck));
 }

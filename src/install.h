@@ -37,15 +37,22 @@ nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> mods_in);
 // over is given.
 struct Source {
   std::function<std::string(const std::string& folder, const Respell& over)> fill;
+  // Reads every file fill would write to its end, writing nothing: fill's
+  // refusal of a damaged file, or "". Only a dry run asks.
+  std::function<std::string()> check = nullptr;
 };
 // Writes loose file i of the plan at rest below folder, replacing a file there.
 using LooseWriter = std::function<std::string(std::size_t i, const Parts& rest, const std::string& folder)>;
+// Reads loose file i to its end as the writer would write it: its refusal, or "".
+using LooseCheck = std::function<std::string(std::size_t i)>;
 
-// The plan's change made by the run (one Source per root of in), or with dry only
-// checked and told: {"ok": true, ["dry": true,] "changes", "left", "ignored",
+// The plan's change made by the run (one Source per root of in), or with dry
+// only checked and told: every file the change would write read to its end,
+// in the order the change writes them, so that the dry run refuses what the
+// change would. {"ok": true, ["dry": true,] "changes", "left", "ignored",
 // "loose"} or {"error"}.
 nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,
-                           const LooseWriter& loose, bool dry);
+                           const LooseWriter& loose, bool dry, const LooseCheck& looseCheck = nullptr);
 
 std::string handleInstall(const Request& req);
 
