@@ -117,15 +117,18 @@ async function scanStep(d, name, log) {
   await server(async (srv) => {
     const body = JSON.stringify({ path: h.toProgramPath(d.mods), log: h.toProgramPath(log || path.join(d.folder, 'no-log.txt')) });
     let mods = 0;
+    let bytes = 0;
     const env = { MODS: d.mods, LOG: log || '/dev/null' };
     const s = await measure(srv, async () => {
       const r = await post(srv, '/scan', body);
       const a = JSON.parse(r.body);
       if (r.status !== 200 || typeof a.mods !== 'object' || a.mods === null) throw new Error('scan failed: ' + r.body.slice(0, 200));
       mods = Object.keys(a.mods).length;
+      bytes = r.body.length;
       return r.ms;
-    }, () => shellTime('find "$MODS" -iname manifest.json -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
-    row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files`);
+    }, () => shellTime('find "$MODS" \\( -iname manifest.json -o -iname content.json -o -path "*/assets/data.json" \\) -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
+    row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files, answer ${(bytes / 1048576).toFixed(2)} MiB; ` +
+      'baseline: find and cat of the manifests, content.json and include files');
   });
 }
 

@@ -21,13 +21,13 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
   return r;
 }
 
-std::string applySet(ChangeRun& run, const ApplyRequest& req) {
+Refusal applySet(ChangeRun& run, const ApplyRequest& req) {
   std::vector<Move> moves;
   SwitchPlan plan(req.path);
   // Name by name, so that a refusal can say which folder it is about.
   for (bool on : {false, true}) {
     for (const std::string& name : on ? req.on : req.off) {
-      if (std::string err = plan.add(name, on, moves); !err.empty()) return err + "：" + name;
+      if (Refusal no = plan.add(name, on, moves)) return no.about(name);
     }
   }
   for (const Move& m : moves) run.planRename(m.from, m.to);
@@ -38,7 +38,7 @@ std::string handleApply(const Request& r) {
   std::optional<ApplyRequest> req = decodeApply(r.bytes);
   if (!req) return encode(errorAnswer(kPathChanged));
   ChangeRun run(r.ctx, req->path, ChangeKind::Apply);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
-  if (std::string err = applySet(run, *req); !err.empty()) return encode(errorAnswer(err));
+  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
+  if (Refusal no = applySet(run, *req)) return encode(errorAnswer(no.text()));
   return encode(nlohmann::json{{"ok", true}});
 }

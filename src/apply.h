@@ -23,8 +23,8 @@ struct ApplyRequest {
 // refuses the body.
 std::optional<ApplyRequest> decodeApply(std::string_view body);
 
-// The set switch made by the run: "" or the error text.
-std::string applySet(ChangeRun& run, const ApplyRequest& req);
+// The set switch made by the run, unless refused.
+Refusal applySet(ChangeRun& run, const ApplyRequest& req);
 
 std::string handleApply(const Request& req);
 

@@ -17,7 +17,7 @@ TEST_P(Apply, ARefusalNamesTheFolderAndRenamesNothing) {
   mod("B", "B2");
   const auto before = tree();
   ChangeRun run(ctx, mods, ChangeKind::Apply);
-  EXPECT_EQ(applySet(run, {mods, {"A"}, {"B"}}), "目标名称已存在，未覆盖：B");
+  EXPECT_EQ(applySet(run, {mods, {"A"}, {"B"}}).text(), "目标名称已存在，未覆盖：B");
   EXPECT_EQ(tree(), before);
 }
 

@@ -4,7 +4,12 @@
 
 std::string downloadStem(const std::string& filename) {
   std::string base = winpath::base(filename);
-  if (base.size() > 4 && lowerAscii(base.substr(base.size() - 4)) == ".zip") base.resize(base.size() - 4);
+  // A RAR or 7z archive comes as the ZIP the page packed of it, under its own name.
+  for (std::string_view ext : {".zip", ".rar", ".7z"})
+    if (base.size() > ext.size() && lowerAscii(base.substr(base.size() - ext.size())) == ext) {
+      base.resize(base.size() - ext.size());
+      break;
+    }
   // Walk back over "-<digits>" parts; the name before them must stay.
   std::size_t end = base.size(), runs = 0;
   while (true) {

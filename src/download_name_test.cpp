@@ -15,6 +15,9 @@ TEST(DownloadName, DropsTheModSitesNumbers) {
       {"2-1-0.zip", "2"},                  // the name stays, even of digits
       {"Mod -5555-1-0.zip", "Mod"},
       {".zip", ".zip"},
+      {"Cozy Fences-5555-2-1-0.rar", "Cozy Fences"},
+      {"星露谷 汉化-12-1-0.7Z", "星露谷 汉化"},
+      {"Mod.7z.zip", "Mod.7z"},             // one extension only
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(downloadStem(in), want) << in;
 }

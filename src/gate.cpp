@@ -61,8 +61,8 @@ GateResult gate(const Context& ctx, const RequestHead& head) {
   std::string fontPrefix = pagePath + "/";
   if (head.method == "GET" && head.path.size() > fontPrefix.size() &&
       sameSecret(head.path.substr(0, fontPrefix.size()), fontPrefix)) {
-    std::string_view bytes = font(std::string_view(head.path).substr(fontPrefix.size()));
-    if (!bytes.empty()) return {Pass::Font, bytes};
+    Asset file = asset(std::string_view(head.path).substr(fontPrefix.size()));
+    if (!file.bytes.empty()) return {Pass::File, file};
   }
   if (head.method != "POST" || !sameSecret(head.key, ctx.key) || head.origin != ctx.baseUrl)
     return {Pass::RefuseGuarded, {}};

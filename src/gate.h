@@ -1,11 +1,12 @@
-// The request gate: which requests reach the page, the fonts and the
-// endpoints. A pure function of the request head and the server context.
+// The request gate: which requests reach the page, the files it asks for
+// and the endpoints. A pure function of the request head and the server context.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "assets.h"
 #include "context.h"
 #include "endpoint.h"
 
@@ -13,13 +14,13 @@ enum class Pass {
   Refuse,         // 403 without the guard headers (wrong host)
   RefuseGuarded,  // 403 with the guard headers
   Page,
-  Font,
+  File,      // a file below the page's path: fonts, 7-Zip
   Endpoint,  // admitted POST; path says which
 };
 
 struct GateResult {
   Pass pass = Pass::Refuse;
-  std::string_view font;  // the font's bytes for Pass::Font
+  Asset file;  // for Pass::File
 };
 
 GateResult gate(const Context& ctx, const RequestHead& head);

@@ -35,19 +35,19 @@ std::string nativeRel(const Parts& parts) { return native::join(parts); }
 struct Job {
   Parts target;      // below Mods
   bool old = false;  // replaces the folder there, which goes into the backup
-  std::function<std::string(const std::string& stage)> fill;
+  std::function<Refusal(const std::string& stage)> fill;
   // Reads what fill writes from the archive, writing nothing.
-  std::function<std::string()> check;
+  std::function<Refusal()> check;
 };
 
 // The dry run's reading of a source, or of loose files: each refusal as
 // the writing would give it; nothing to read, nothing refused.
-std::string checked(const std::function<std::string()>& check) { return check ? check() : ""; }
-std::string checkedLoose(const LooseCheck& check, const std::vector<std::size_t>& files) {
+Refusal checked(const std::function<Refusal()>& check) { return check ? check() : Refusal(); }
+Refusal checkedLoose(const LooseCheck& check, const std::vector<std::size_t>& files) {
   for (std::size_t f : files) {
-    if (std::string err = check ? check(f) : ""; !err.empty()) return err;
+    if (Refusal no = check ? check(f) : Refusal()) return no;
   }
-  return "";
+  return {};
 }
 
 struct Jobs {
@@ -73,7 +73,7 @@ Respell spellingOf(const std::string& folder) {
 }
 
 // Loose file k of the root laid over folder, spelled as the folder spells it.
-std::string writeLoose(const LooseWriter& loose, std::size_t i, const Parts& rest, const std::string& folder,
+Refusal writeLoose(const LooseWriter& loose, std::size_t i, const Parts& rest, const std::string& folder,
                        const Respell& spell) {
   return loose(i, spell ? relParts(spell(slashJoin(rest))) : rest, folder);
 }
@@ -95,25 +95,23 @@ void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl,
     if (!r.spare.empty()) change["spare"] = r.spare;
     out.changes.push_back(std::move(change));
     if (r.pack != kNone) continue;
-    out.jobs.push_back({r.target, r.old, [&r, &src = sources[i], &loose, old, carry](const std::string& stage) {
+    out.jobs.push_back({r.target, r.old, [&r, &src = sources[i], &loose, old, carry](const std::string& stage) -> Refusal {
                           Respell spell;
                           if (r.over) {
                             if (platform::Error e = copyTree(old, stage)) return "无法复制已装的模组：" + e.message;
                             spell = spellingOf(stage);
                           }
-                          if (std::string err = src.fill(stage, spell); !err.empty()) return err;
+                          if (Refusal no = src.fill(stage, spell)) return no;
                           if (platform::Error e = carryFiles(old, stage, carry))
                             return "无法保留玩家的文件：" + e.message;
                           for (std::size_t k = 0; k < r.overlay.size(); ++k) {
-                            if (std::string err = writeLoose(loose, r.overlay[k], r.overlayRest[k], stage, spell);
-                                !err.empty())
-                              return err;
+                            if (Refusal no = writeLoose(loose, r.overlay[k], r.overlayRest[k], stage, spell)) return no;
                           }
-                          return std::string();
+                          return Refusal();
                         },
                         [&r, &src = sources[i], &looseCheck] {
-                          std::string err = checked(src.check);
-                          return err.empty() ? checkedLoose(looseCheck, r.overlay) : err;
+                          if (Refusal no = checked(src.check)) return no;
+                          return checkedLoose(looseCheck, r.overlay);
                         }});
   }
 }
@@ -123,23 +121,23 @@ void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl,
 void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source>& sources, const LooseWriter& loose,
               const LooseCheck& looseCheck, Jobs& out) {
   for (std::size_t p = 0; p < pl.packs.size(); ++p) {
-    out.jobs.push_back({{pl.packs[p].folder}, false, [&in, &pl, &sources, &loose, p](const std::string& stage) {
+    out.jobs.push_back({{pl.packs[p].folder}, false, [&in, &pl, &sources, &loose, p](const std::string& stage) -> Refusal {
                           for (std::size_t i = 0; i < pl.roots.size(); ++i) {
                             if (pl.roots[i].pack != p) continue;
                             const std::string folder = below(stage, tail(in.roots[i].prefix, 1));
                             if (platform::Error e = platform::makeFolders(folder))
                               return "无法写入临时目录：" + e.message;
-                            if (std::string err = sources[i].fill(folder, nullptr); !err.empty()) return err;
+                            if (Refusal no = sources[i].fill(folder, nullptr)) return no;
                           }
                           for (std::size_t f : pl.packs[p].loose) {
-                            if (std::string err = loose(f, tail(in.loose[f], 1), stage); !err.empty()) return err;
+                            if (Refusal no = loose(f, tail(in.loose[f], 1), stage)) return no;
                           }
-                          return std::string();
+                          return Refusal();
                         },
                         [&pl, &sources, &looseCheck, p] {
                           for (std::size_t i = 0; i < pl.roots.size(); ++i) {
                             if (pl.roots[i].pack != p) continue;
-                            if (std::string err = checked(sources[i].check); !err.empty()) return err;
+                            if (Refusal no = checked(sources[i].check)) return no;
                           }
                           return checkedLoose(looseCheck, pl.packs[p].loose);
                         }});
@@ -155,14 +153,13 @@ void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter
     nlohmann::json change = changeOf("overlay", o.target, o.info, o.info.version, {});
     change["overlay"] = o.files.size();
     out.changes.push_back(std::move(change));
-    out.jobs.push_back({o.target, true, [&o, &loose, old = below(mods, o.target)](const std::string& stage) {
+    out.jobs.push_back({o.target, true, [&o, &loose, old = below(mods, o.target)](const std::string& stage) -> Refusal {
                           if (platform::Error e = copyTree(old, stage)) return "无法复制已装的模组：" + e.message;
                           const Respell spell = spellingOf(stage);
                           for (std::size_t k = 0; k < o.files.size(); ++k) {
-                            if (std::string err = writeLoose(loose, o.files[k], o.rest[k], stage, spell); !err.empty())
-                              return err;
+                            if (Refusal no = writeLoose(loose, o.files[k], o.rest[k], stage, spell)) return no;
                           }
-                          return std::string();
+                          return Refusal();
                         },
                         [&o, &looseCheck] { return checkedLoose(looseCheck, o.files); }});
   }
@@ -170,21 +167,20 @@ void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter
 
 // Every job staged and filled, then the renames: each old folder into the
 // backup, each stage into its place.
-std::string runJobs(ChangeRun& run, const std::vector<Job>& jobs) {
-  std::string err;
-  const std::vector<std::string> stages = run.stages(jobs.size(), err);
-  if (stages.size() != jobs.size()) return err;
+Refusal runJobs(ChangeRun& run, const std::vector<Job>& jobs) {
+  std::vector<std::string> stages;
+  if (Refusal no = run.stages(jobs.size(), stages)) return no;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
-    if (err = jobs[k].fill(stages[k]); !err.empty()) return err;
+    if (Refusal no = jobs[k].fill(stages[k])) return no;
   }
   for (const Job& j : jobs) {
     if (!j.old) continue;
-    const std::string backup = run.backupFolder(err);
-    if (backup.empty()) return err;
+    std::string backup;
+    if (Refusal no = run.backupFolder(backup)) return no;
     run.planRename(below(run.mods(), j.target), below(backup, j.target));
   }
   for (std::size_t k = 0; k < jobs.size(); ++k) run.planRename(stages[k], below(run.mods(), jobs[k].target), true);
-  return "";
+  return {};
 }
 
 PlanWorld worldOf(const std::string& mods) {
@@ -209,7 +205,7 @@ nlohmann::json ignoredList(const PlanInput& in, const Placement& pl) {
 nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,
                            const LooseWriter& loose, bool dry, const LooseCheck& looseCheck) {
   const Placement pl = placeArchive(in, worldOf(run.mods()));
-  if (!pl.error.empty()) return errorAnswer(pl.error);
+  if (pl.refusal) return errorAnswer(pl.refusal.text());
   Jobs j;
   rootJobs(run.mods(), in, pl, sources, loose, looseCheck, j);
   packJobs(in, pl, sources, loose, looseCheck, j);
@@ -223,16 +219,18 @@ nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vecto
   if (dry) {
     // As the change: every file read before the backup folder is asked for.
     for (const Job& job : j.jobs) {
-      if (std::string err = job.check(); !err.empty()) return errorAnswer(err);
+      if (Refusal no = job.check()) return errorAnswer(no.text());
     }
-    std::string err;
-    if (old && run.backupFolder(err).empty()) return errorAnswer(err);
+    std::string backup;
+    if (old) {
+      if (Refusal no = run.backupFolder(backup)) return errorAnswer(no.text());
+    }
     answer["dry"] = true;
     return answer;
   }
-  if (std::string err = runJobs(run, j.jobs); !err.empty()) return errorAnswer(err);
+  if (Refusal no = runJobs(run, j.jobs)) return errorAnswer(no.text());
   run.pruneAfter(std::move(j.keys));
-  if (std::string err = run.commit({{"changes", j.changes}}); !err.empty()) return errorAnswer(err);
+  if (Refusal no = run.commit({{"changes", j.changes}})) return errorAnswer(no.text());
   return answer;
 }
 
@@ -256,10 +254,10 @@ std::string handleInstall(const Request& req) {
   auto check = part->fields.find("check");
   const bool dry = check != part->fields.end() && check->second == "1";
   ChangeRun run(req.ctx, field == part->fields.end() ? "" : field->second, ChangeKind::Install);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
+  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
   zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); };
   ArchivePlan plan = planArchive(src, part->size, nativeNameRules());
-  if (!plan.error.empty()) return encode(errorAnswer(plan.error));
+  if (plan.refusal) return encode(errorAnswer(plan.refusal.text()));
   // Shared by all roots of the archive; a page that went away ends the work
   // before anything was renamed.
   zip::Budget budget = unpackBudget([&req] { return req.upload->clientGone(); });

@@ -20,8 +20,8 @@
 struct Incoming {
   std::string id, name, version;  // from its manifest
   std::string folder;             // its folder name directly in Mods when it is new
-  // Writes its files into the staging folder (which exists); "" or the text.
-  std::function<std::string(const std::string& stage)> fill;
+  // Writes its files into the staging folder (which exists), unless refused.
+  std::function<Refusal(const std::string& stage)> fill;
   // The files fill writes, by their paths below the mod's folder with "/":
   // what it ships of the data folder replaces the player's copy.
   std::vector<std::string> files = {};
@@ -36,15 +36,15 @@ nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> mods_in);
 // one, or over the installed mod's copy, each file there replaced, when
 // over is given.
 struct Source {
-  std::function<std::string(const std::string& folder, const Respell& over)> fill;
+  std::function<Refusal(const std::string& folder, const Respell& over)> fill;
   // Reads every file fill would write to its end, writing nothing: fill's
-  // refusal of a damaged file, or "". Only a dry run asks.
-  std::function<std::string()> check = nullptr;
+  // refusal of a damaged file, or none. Only a dry run asks.
+  std::function<Refusal()> check = nullptr;
 };
 // Writes loose file i of the plan at rest below folder, replacing a file there.
-using LooseWriter = std::function<std::string(std::size_t i, const Parts& rest, const std::string& folder)>;
-// Reads loose file i to its end as the writer would write it: its refusal, or "".
-using LooseCheck = std::function<std::string(std::size_t i)>;
+using LooseWriter = std::function<Refusal(std::size_t i, const Parts& rest, const std::string& folder)>;
+// Reads loose file i to its end as the writer would write it.
+using LooseCheck = std::function<Refusal(std::size_t i)>;
 
 // The plan's change made by the run (one Source per root of in), or with dry
 // only checked and told: every file the change would write read to its end,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,9 @@ class Pieces {
   using Sink = std::function<bool(std::string_view)>;
 
   virtual ~Pieces() = default;
-  // The exact length of the whole body, known before the first piece.
-  virtual std::uint64_t size() const = 0;
+  // The exact length of the whole body when it is known before the first
+  // piece; none for a body read as it goes out (sent chunked).
+  virtual std::optional<std::uint64_t> size() const = 0;
   // Hands the body to out in order; false when out stopped it.
   virtual bool write(const Sink& out) const = 0;
 

@@ -37,7 +37,7 @@ std::string handleRestore(const Request& req) {
   if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
   const std::string path = textMember(m, "path"), dir = textMember(m, "dir");
   ChangeRun run(req.ctx, path, ChangeKind::Restore);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
+  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
   // Only a backup the listing gives: the text never makes a path by itself.
   for (const Backup& b : backupsIn(path)) {
     if (b.dir != dir) continue;

@@ -101,11 +101,14 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
       a.body = servedPage(ctx);
       return a;
     }
-    case Pass::Font: {
+    case Pass::File: {
       Answer a;
       a.headers = kGuardHeaders;
-      a.headers.push_back({"Content-Type", "font/ttf"});
-      a.fixedBody = g.font;
+      if (g.file.lasting)
+        for (auto& [name, value] : a.headers)
+          if (name == "Cache-Control") value = "max-age=31536000, immutable";
+      a.headers.push_back({"Content-Type", std::string(g.file.type)});
+      a.fixedBody = g.file.bytes;
       return a;
     }
     case Pass::Endpoint: break;

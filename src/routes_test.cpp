@@ -106,9 +106,25 @@ TEST_P(Routes, ThePageTheFontsAndRefusals) {
   EXPECT_EQ(page.headers, html);
   EXPECT_EQ(page.body, servedPage(ctx));
 
-  Answer font = send({"GET", std::string("/") + kKey + "/lace.ttf", "127.0.0.1:5000", "", ""});
+  Answer font = send({"GET", std::string("/") + kKey + "/lace-0.ttf", "127.0.0.1:5000", "", ""});
   EXPECT_EQ(font.headers.back(), (std::pair<std::string, std::string>{"Content-Type", "font/ttf"}));
   EXPECT_FALSE(font.fixedBody.empty());
+  EXPECT_EQ(font.headers.front(), (std::pair<std::string, std::string>{"Cache-Control", "no-store"}));
+
+  // 7-Zip's files are kept by the browser, the WebAssembly compiled as it comes.
+  Headers lasting = kGuardHeaders;
+  lasting.front().second = "max-age=31536000, immutable";
+  for (auto [name, type] : {std::pair{"7zz.wasm", "application/wasm"}, std::pair{"7zz.js", "text/javascript; charset=utf-8"},
+                            std::pair{"unpack.js", "text/javascript; charset=utf-8"}}) {
+    Answer a = send({"GET", std::string("/") + kKey + "/" + name, "127.0.0.1:5000", "", ""});
+    Headers want = lasting;
+    want.push_back({"Content-Type", type});
+    EXPECT_EQ(a.headers, want) << name;
+    EXPECT_EQ(a.fixedBody, asset(name).bytes) << name;
+    EXPECT_FALSE(a.fixedBody.empty()) << name;
+  }
+  // The WebAssembly whole, as the package gives it.
+  EXPECT_EQ(asset("7zz.wasm").bytes.substr(0, 4), std::string_view("\0asm", 4));
 
   const Headers plain = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
   Headers guarded = kGuardHeaders;

@@ -7,6 +7,7 @@
 #include "members.h"
 #include "mods_path.h"
 #include "own_names.h"
+#include "pack_targets.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "walk.h"
@@ -64,14 +65,14 @@ void readCrash(const std::string& logPath, bool withText, Log& log) {
     // It may have grown since its status was taken.
     if (bytes.size() > kCrashLimit) bytes.clear();
   }
-  log.texts.push_back({"crash", std::move(bytes)});
+  log.texts.push_back({"crash", std::move(bytes), "", 0});
 }
 
 Log readLog(const std::string& path, bool withText) {
   Log log;
-  auto stamped = [&](std::string stamp, std::string text = "") {
+  auto stamped = [&](std::string stamp, std::string file = "") {
     log.stamps["stamp"] = std::move(stamp);
-    if (withText) log.texts.push_back({"log", std::move(text)});
+    if (withText) log.texts.push_back({"log", "", std::move(file), kLogLimit});
     return std::move(log);
   };
   if (!lowerAscii(path).ends_with(".txt")) return stamped(kNoLog);
@@ -79,13 +80,16 @@ Log readLog(const std::string& path, bool withText) {
   if (st.err || st.kind != 0) return stamped(kNoLog);
   if (st.size > kLogLimit) return stamped(kLogTooBig);
   readCrash(path, withText, log);
-  // A failed read still gives what was read before it.
-  return stamped(stampOf(st.mtime), withText ? std::move(platform::readFile(path, kLogLimit).bytes) : "");
+  // Read as the answer is written, a piece at a time; a failed read still
+  // gives what was read before it.
+  return stamped(stampOf(st.mtime), path);
 }
 
 struct Found {
   nlohmann::json mods = nlohmann::json::object();
   nlohmann::json issues = nlohmann::json::array();
+  // Per Content Patcher pack, by the same key: what it changes.
+  nlohmann::json targets = nlohmann::json::object();
 };
 
 bool isManifest(const std::string& name, unsigned kind) {
@@ -117,7 +121,11 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
   if (isManifest(name, kind)) {
     const std::string key = native::relative(mods, native::parent(path));
-    found.mods[key] = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
+    std::string text = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
+    if (forContentPatcher(text)) {
+      if (auto targets = packTargets(native::parent(path))) found.targets[key] = targetsByAction(*targets);
+    }
+    found.mods[key] = std::move(text);
   }
   return Visit::Continue;
 }
@@ -150,12 +158,14 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   out.answer["path"] = mods;
   out.answer["mods"] = std::move(found.mods);
   out.answer["issues"] = std::move(found.issues);
+  out.answer["targets"] = std::move(found.targets);
   return out;
 }
 
 nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   Scanned s = scanParts(ctx, std::move(mods), std::move(log), true);
-  for (auto& [name, text] : s.texts) s.answer[name] = std::move(text);
+  for (Text& t : s.texts)
+    s.answer[t.name] = t.file.empty() ? std::move(t.bytes) : std::move(platform::readFile(t.file, t.limit).bytes);
   return std::move(s.answer);
 }
 

@@ -50,6 +50,7 @@ TEST_P(Scan, ManifestsProblemsAndTheLog) {
       {"stamp", "2026-12-22 11:04"},
       {"mods", {{"A", "a"}, {"Pack" + sep + "B", "b"}, {"Pack" + sep + "C", "c"}, {".burrow-off-D", "d"}}},
       {"issues", {in("Linked") + " 链接已跳过", in("Shut") + " 无法读取"}},
+      {"targets", nlohmann::json::object()},
   };
   EXPECT_EQ(answer, want);
   EXPECT_EQ(detect(ctx), mods) << "a successful scan makes the path current";

@@ -81,7 +81,7 @@ class ModsOnMemory : public testmemory::OnMemory {
   nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
                              const std::map<std::string, std::string>& files) {
     ChangeRun run(ctx, mods, ChangeKind::Install);
-    if (!run.refusal().empty()) return {{"error", run.refusal()}};
+    if (run.refusal()) return {{"error", run.refusal().text()}};
     std::vector<std::string> names;
     for (const auto& [rel, text] : files) names.push_back(rel);
     PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
@@ -101,7 +101,7 @@ class ModsOnMemory : public testmemory::OnMemory {
   nlohmann::json install(std::vector<Incoming> mods_in, ChangeKind kind = ChangeKind::Install,
                          Renamer rename = platform::moveFolder) {
     ChangeRun run(ctx, mods, kind, std::move(rename));
-    if (!run.refusal().empty()) return {{"error", run.refusal()}};
+    if (run.refusal()) return {{"error", run.refusal().text()}};
     return installMods(run, std::move(mods_in));
   }
 

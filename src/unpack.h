@@ -11,6 +11,7 @@
 
 #include "entry_name.h"
 #include "manifest.h"
+#include "refusal.h"
 #include "zip_reader.h"
 
 constexpr std::uint64_t kMaxEntries = 100000;
@@ -40,7 +41,7 @@ struct ArchivePlan {
   // Files below no root, macOS's junk left out, with their parts.
   std::vector<zip::Entry> loose;
   std::vector<std::vector<std::string>> looseParts;
-  std::string error;  // the Chinese text when the archive can't be installed
+  Refusal refusal;  // when the archive can't be installed
 };
 
 // Reads the directory and every manifest of the archive and checks every
@@ -55,19 +56,19 @@ using Respell = std::function<std::string(const std::string& rel)>;
 // Writes the root's entries below folder (which exists), each checked
 // against its recorded size and CRC-32 as it is written; with over, into a
 // folder holding the installed mod, each file at the path over gives,
-// replacing a file there. "" or the text.
-std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
+// replacing a file there.
+Refusal unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
                        const std::string& folder, zip::Budget& budget, const Respell& over = nullptr);
 
 // Reads every file entry of the root to its end, checking its size and
-// CRC-32 as unpackRoot does, writing nothing: unpackRoot's refusal, or "".
-std::string checkRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root, zip::Budget& budget);
+// CRC-32 as unpackRoot does, writing nothing: unpackRoot's refusal, if any.
+Refusal checkRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root, zip::Budget& budget);
 // The same for one entry, as unpackOver would write it.
-std::string checkEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, zip::Budget& budget);
+Refusal checkEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, zip::Budget& budget);
 
 // Writes one entry at target, replacing a file there and making its folders:
-// a file laid over an installed mod. "" or the text.
-std::string unpackOver(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
+// a file laid over an installed mod.
+Refusal unpackOver(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
                        zip::Budget& budget);
 
 // The root's files by their paths below it, with "/".
@@ -78,4 +79,4 @@ std::vector<std::string> rootFiles(const ArchiveRoot& root);
 zip::Budget unpackBudget(std::function<bool()> stop);
 
 // "压缩包条目无法解压：<name>（<why>）"
-std::string entryError(const std::string& name, const std::string& why);
+Refusal entryError(const std::string& name, const std::string& why);

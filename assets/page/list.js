@@ -29,10 +29,11 @@ const tabTable = [
     empty: '没有识别到更新提示。请先用 SMAPI 启动游戏，再重新扫描。', draw: plainRows(hintRow, (h) => [hintText(h), h.address]) },
   { index: TAB_CLUES, label: () => '排查线索 ' + clueCount(), rows: clueRows,
     empty: '没有识别到异常线索，仍可能存在冲突。', draw: clueTab },
-  { index: TAB_ZIP, label: () => '安装 ZIP', rows: () => packs,
-    empty: '支持多个 ZIP，每个小于 1 GB。', draw: drawZip,
-    head: '<p id="drop">拖入或选择模组压缩包：先核对版本，再一键安装、更新或撤销。<br><input type="file" multiple accept=".zip">' +
-      '<br><small>安装或更新只在按下每行旁的按钮后进行；拖到页面任何地方都可以。</small></p>' },
+  { index: TAB_ZIP, label: () => '安装模组', rows: () => packs,
+    empty: '支持多个压缩包：ZIP 每个小于 1 GB，RAR、7z 解压后不超过 2 GiB。', draw: drawZip,
+    head: '<p id="drop">拖入或选择模组压缩包（ZIP、RAR、7z）或解压后的文件夹<br><input type="file" id="pickFiles" multiple accept=".zip,.rar,.7z" aria-label="选择压缩包">' +
+      '<button type="button" onclick="this.nextElementSibling.click()">选择文件夹</button><input type="file" id="pickFolder" webkitdirectory hidden>' +
+      '<br><small>先核对版本，再一键安装、更新或撤销；安装或更新只在按下每行旁的按钮后进行；拖到页面任何地方都可以。</small></p>' },
 ];
 
 function folded() {
@@ -270,6 +271,9 @@ function clueRow(row) {
 }
 
 function clueItem(i) {
+  const parts = clueFacts[i] && clueFacts[i].parts;
+  // A clue that names several mods: each name opens its own.
+  if (parts) return '<aside>' + parts.map((p) => (typeof p === 'string' ? esc(p) : '<button type="button" class="named" data-open="' + esc(p.open) + '">' + esc(p.name) + '</button>')).join('') + '</aside>';
   const after = clueLines(i);
   const act = clueActs(i).map(actHtml).join('');
   if (!after) return '<aside>' + esc(clueText(i)) + '</aside>' + act;

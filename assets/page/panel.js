@@ -121,6 +121,12 @@ function otherRowClick(target) {
     install(Number(b.getAttribute('data-install')));
     return true;
   }
+  const named = tab === TAB_CLUES && target.closest('button[data-open]');
+  if (named) {
+    const m = mods.find((x) => !x.off && x.dir === named.getAttribute('data-open'));
+    if (m) openMod(m);
+    return true;
+  }
   if (tab === TAB_CLUES && clueClick(target)) return true;
   const row = target.closest('article');
   if (!row) return false;

@@ -222,14 +222,36 @@ async function importSets(files) {
 // Dropped files: set files are imported, archives and folders go to the
 // ZIP tab.
 async function pageDrop(files, folders = []) {
-  const zips = files.filter((f) => /\.zip$/i.test(f.name));
-  const sets = files.filter((f) => /\.json$/i.test(f.name));
+  const kinds = await Promise.all(files.map(archiveKind));
+  const zips = files.filter((f, j) => kinds[j] === 'zip');
+  const packed = files.filter((f, j) => kinds[j] === 'rar' || kinds[j] === '7z');
+  const parts = files.filter((f, j) => kinds[j] === 'volume');
+  const sets = files.filter((f, j) => !kinds[j] && /\.json$/i.test(f.name));
   if (sets.length) await importSets(sets);
-  if (zips.length || folders.length) {
+  for (const f of parts) notice(f.name + '：' + unpackRefusals.volume, { error: true });
+  if (zips.length || packed.length || folders.length) {
     if (tab !== TAB_ZIP) openTab(TAB_ZIP);
-    check([...zips, ...(await folderArchives(folders))]);
+    check([...zips, ...(await folderArchives(folders)), ...(await unpackedArchives(packed))]);
   }
-  if (!sets.length && !zips.length && !folders.length) notice('只能拖入 ZIP 压缩包、解压后的模组文件夹或 .json 方案文件', { error: true });
+  if (!sets.length && !zips.length && !packed.length && !parts.length && !folders.length) {
+    notice('只能拖入 ZIP、RAR、7z 压缩包、解压后的模组文件夹或 .json 方案文件', { error: true });
+  }
+}
+
+// The install tab's choosers: archives go as if dropped; a chosen folder's
+// files (each named from the folder on) as the folder dropped.
+async function pageChoose(input) {
+  const files = Array.from(input.files);
+  // Choosing the same again is a new choice.
+  input.value = '';
+  if (!input.hasAttribute('webkitdirectory')) return pageDrop(files);
+  if (!files.length) return;
+  const read = await Promise.all(files.map(async (f) => ({ name: f.webkitRelativePath, bytes: new Uint8Array(await f.arrayBuffer()) })));
+  const top = files[0].webkitRelativePath.split('/')[0];
+  const zip = folderArchive(top, read);
+  if (!zip) return;
+  if (tab !== TAB_ZIP) openTab(TAB_ZIP);
+  check([zip]);
 }
 
 function switchSet() {

@@ -32,7 +32,7 @@ function wire() {
     if (files.length || folders.length) pageDrop(files, folders);
   });
   list.addEventListener('change', (e) => {
-    if (e.target.matches('#drop input')) check(Array.from(e.target.files));
+    if (e.target.matches('#drop input')) pageChoose(e.target);
   });
   wireKeys();
   wireBar(el('cats'), () => Array.from(el('cats').querySelectorAll('button')));

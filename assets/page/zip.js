@@ -238,6 +238,7 @@ function drawZip(rows, drawing, needle) {
   if (uploading !== null) {
     add(drawing, '<article class="upload"><div>' + esc(uploading) + '　正在上传…</div>' + progressBar('upload') + '</article>', 'upload');
   }
+  drawUnpacking(drawing);
 }
 
 function zipRow(r, first) {
@@ -330,55 +331,9 @@ function switchOff(dirs) {
   });
 }
 
-// A dropped folder (the player unpacked a RAR or 7z archive) goes to the
-// installer as the archive it came in: a stored ZIP the page builds, holding
-// the folder by its name, so that it gets every check an archive gets.
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-// files: [{ name (with "/"), bytes (Uint8Array) }]. Names in UTF-8 with the
-// UTF-8 flag; no ZIP64, so at most 65,535 files and 4 GiB.
-function storedZip(files) {
-  const parts = [];
-  const dir = [];
-  let offset = 0;
-  for (const f of files) {
-    const name = new TextEncoder().encode(f.name);
-    const head = (sig) => {
-      const b = new DataView(new ArrayBuffer(sig === 0x04034b50 ? 30 : 46));
-      let at = 0;
-      const u16 = (v) => { b.setUint16(at, v, true); at += 2; };
-      const u32 = (v) => { b.setUint32(at, v, true); at += 4; };
-      u32(sig);
-      if (sig !== 0x04034b50) u16(20);
-      u16(20); u16(0x0800); u16(0); u16(0); u16(0x21); u32(crc32(f.bytes)); u32(f.bytes.length); u32(f.bytes.length);
-      u16(name.length); u16(0);
-      if (sig !== 0x04034b50) { u16(0); u16(0); u16(0); u32(0); u32(offset); }
-      return new Uint8Array(b.buffer);
-    };
-    parts.push(head(0x04034b50), name, f.bytes);
-    dir.push(head(0x02014b50), name);
-    offset += 30 + name.length + f.bytes.length;
-  }
-  const size = dir.reduce((n, p) => n + p.length, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, files.length, true);
-  end.setUint16(10, files.length, true);
-  end.setUint32(12, size, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...dir, new Uint8Array(end.buffer)], { type: 'application/zip' });
-}
-
+// A dropped folder goes to the installer as the archive it came in: a
+// stored ZIP the page builds (storedZip), holding the folder by its name, so
+// that it gets every check an archive gets.
 // The files below a dropped folder entry, named from the folder on.
 async function folderFiles(entry) {
   const out = [];
@@ -399,19 +354,25 @@ async function folderFiles(entry) {
   return out;
 }
 
-// The dropped folders as archives for check; a folder without a manifest,
-// or too large for the page's archive, is said so instead.
+// The dropped folders as archives for check.
 async function folderArchives(entries) {
   const out = [];
   for (const entry of entries) {
-    const files = await folderFiles(entry);
-    if (!files.some((f) => /(^|\/)manifest\.json$/i.test(f.name))) {
-      notice('文件夹 ' + entry.name + ' 里没有模组清单（manifest.json），未安装', { error: true });
-    } else if (files.length > 65535 || files.reduce((n, f) => n + f.bytes.length, 0) >= 2 ** 32) {
-      notice('文件夹 ' + entry.name + ' 太大，请先用压缩软件压成 ZIP 再拖进来', { error: true });
-    } else {
-      out.push(new File([storedZip(files)], entry.name, { type: 'application/zip' }));
-    }
+    const zip = folderArchive(entry.name, await folderFiles(entry));
+    if (zip) out.push(zip);
   }
   return out;
+}
+
+// One folder's files as an archive; a folder without a manifest, or too
+// large for the page's archive, is said so instead (null).
+function folderArchive(name, files) {
+  if (!files.some((f) => /(^|\/)manifest\.json$/i.test(f.name))) {
+    notice('文件夹 ' + name + ' 里没有模组清单（manifest.json），未安装', { error: true });
+  } else if (files.length > 65535 || files.reduce((n, f) => n + f.bytes.length, 0) >= 2 ** 32) {
+    notice('文件夹 ' + name + ' 太大，请先用压缩软件压成 ZIP 再拖进来', { error: true });
+  } else {
+    return new File([storedZip(files)], name, { type: 'application/zip' });
+  }
+  return null;
 }

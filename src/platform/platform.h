@@ -96,6 +96,27 @@ constexpr std::uint64_t kReadLimit = 4 << 20;
 enum class Links { Follow, Refuse };
 Contents readFile(const std::string& path, std::uint64_t limit = kReadLimit, Links links = Links::Follow);
 
+// A regular file read a piece at a time, opened as readFile opens it (links
+// as `links` says, devices and pipes refused): a long log goes out as it is
+// read, never held whole.
+class FileReader {
+ public:
+  FileReader(const std::string& path, Links links);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  // The failure of the opening or of the last read.
+  const Error& error() const { return err_; }
+  // Reads up to n bytes into out: the count, 0 at the end, -1 on a failure.
+  long long read(void* out, std::size_t n);
+
+ private:
+  void* handle_ = nullptr;
+  Error err_;
+  std::string bytes_;  // the in-memory side's copy
+  std::size_t at_ = 0;
+};
+
 // Creates or truncates the file (0644 when created, as the umask allows, as
 // a player's own tools make files), writes all bytes and,
 // when durable, flushes them to the disk before closing. A failed write

@@ -92,8 +92,8 @@ test('an update hint: the installed version, its mod opened by name or Enter, a 
   // With the new version checked in the ZIP tab, the hint offers its update.
   const zipFile = path.join(tempDir('burrow-zips-'), 'lantern.zip');
   fs.writeFileSync(zipFile, z.zipArchive([{ name: 'Lantern Path/manifest.json', data: JSON.stringify(manifest('Lantern.Path', 'Lantern Path', '1.3.0')) }]));
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
-  await page.locator('#drop input[type=file]').setInputFiles([zipFile]);
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#pickFiles').setInputFiles([zipFile]);
   await until('the archive line', async () => (await page.locator('#list .verdict').count()) === 1);
   await hints.click();
   await hint.getByRole('button', { name: '更新到 1.3.0' }).click();

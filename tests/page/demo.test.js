@@ -46,7 +46,7 @@ test('demo folder: clues, update hints and the clue tab', async () => {
     // One row per mod with a problem: the three clues of Harvest Calendar Plus
     // (its manifest, SMAPI's line and its reason) stand in one, the two
     // copies of Lantern Path in one, the two clues of Cozy Cellar Storage in one.
-    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 7安装 ZIP');
+    assert.equal(await page.$eval('#tabs', (e) => e.textContent), '全部模组 13更新提示 2排查线索 7安装模组');
     assert.equal(await page.$eval('#versionText', (e) => e.textContent), 'SMAPI 4.0.8　·　星露谷 1.6.8 build 24119');
 
     // The mod SMAPI skipped: a mark on its row, the reason in its panel.

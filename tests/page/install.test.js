@@ -52,8 +52,8 @@ const zipRows = (page) => page.locator('#list article:not(.upload)').evaluateAll
   (r.querySelector('button') || {}).textContent || '']));
 
 async function checkFiles(page, files, n) {
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
-  await page.locator('#drop input[type=file]').setInputFiles(files);
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#pickFiles').setInputFiles(files);
   await until('the lines', async () => (await zipRows(page)).length === n && (await page.locator('#list .upload').count()) === 0);
 }
 
@@ -107,8 +107,8 @@ test('ZIP tab: its words, rows across the list\'s width at 800 px, names broken 
   const dir = tempDir('burrow-zips-');
   const long = 'Lantern_Path-Extended_Edition_With_Many_Words.1.2.0-for-Stardew.zip';
   await checkFiles(page, [archive(dir, long, lantern('1.2.0'))], 1);
-  assert.equal(await page.locator('#tabs button.on').innerText(), '安装 ZIP');
-  assert.match(await page.locator('#drop').innerText(), /^拖入或选择模组压缩包：先核对版本，再一键安装、更新或撤销。/);
+  assert.equal(await page.locator('#tabs button.on').innerText(), '安装模组');
+  assert.match(await page.locator('#drop').innerText(), /^拖入或选择模组压缩包（ZIP、RAR、7z）或解压后的文件夹\n/);
   const widths = await page.evaluate(() => ({ list: document.getElementById('layout').getBoundingClientRect().width,
     row: document.querySelector('#list article').getBoundingClientRect().width }));
   assert.ok(widths.row >= widths.list - 1, JSON.stringify(widths));
@@ -140,7 +140,7 @@ test('ZIP tab: its words, rows across the list\'s width at 800 px, names broken 
   await page.locator('#list article').filter({ hasText: 'Lone' }).locator('.sw').click();
   await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
   await page.getByRole('button', { name: '刷新' }).click();
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
+  await page.getByRole('button', { name: '安装模组' }).click();
   assert.deepEqual(await zipRows(page), [[long + '　Lantern Path　已装 1.1.0　包内 1.2.0', '比已装新', 'verdict newer', '更新到 1.2.0']]);
 });
 
@@ -289,14 +289,18 @@ test('install: an unpacked folder dropped on the page installs as its archive wo
   assert.equal(read(modsDir, 'Lantern Path/assets/灯.txt'), 'light 1.4.0');
 });
 
-test('ZIP tab: a RAR archive gets the server\'s word on its line and no button', async (t) => {
+// The server's own word on a RAR upload stays for what reaches it; the page
+// unpacks a RAR first, and this one is cut off after its signature.
+test('install tab: a RAR archive that is only its signature is said to be cut off, and gets no line', async (t) => {
   const { page } = await openPage(t, game());
   const dir = tempDir('burrow-zips-');
   const rar = path.join(dir, 'mod.rar');
   fs.writeFileSync(rar, Buffer.from('Rar!\x1a\x07\x01\x00 the rest', 'latin1'));
-  await checkFiles(page, [rar], 1);
-  assert.deepEqual(await zipRows(page), [['mod.rar　未读到清单', '无法读取', 'verdict unreadable', '']]);
-  assert.equal(await page.locator('#list small.failed').innerText(), '这是 RAR 压缩包，请先用解压软件解压，再把模组文件夹拖进来');
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#pickFiles').setInputFiles([rar]);
+  await until('its notice', async () => (await page.locator('#notices .notice span').allTextContents())
+    .includes('mod.rar：压缩包不完整，可能没有下载完，请重新下载'));
+  assert.deepEqual(await zipRows(page), []);
 });
 
 test('install: an archive dropped anywhere opens the ZIP tab and is checked', async (t) => {
@@ -309,8 +313,23 @@ test('install: an archive dropped anywhere opens the ZIP tab and is checked', as
     document.getElementById('statusText').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
   }, bytes);
   await until('the line', async () => (await zipRows(page)).length === 1);
-  assert.equal(await page.locator('#tabs button.on').innerText(), '安装 ZIP');
+  assert.equal(await page.locator('#tabs button.on').innerText(), '安装模组');
   assert.deepEqual(await zipRows(page), [['dropped.zip　Lantern Path　已装 1.1.0　包内 1.3.0', '比已装新', 'verdict newer', '更新到 1.3.0']]);
+});
+
+test('install tab: 选择文件夹 chooses an unpacked mod folder, checked as the folder dropped', async (t) => {
+  const modsDir = game();
+  const { page } = await openPage(t, modsDir);
+  const dir = tempDir('burrow-folder-');
+  for (const m of lantern('1.3.0')) {
+    fs.mkdirSync(path.dirname(path.join(dir, m.name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, m.name), m.data);
+  }
+  await page.getByRole('button', { name: '安装模组' }).click();
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: '选择文件夹' }).click()]);
+  await chooser.setFiles(path.join(dir, 'Lantern Path'));
+  await until('the line', async () => (await zipRows(page)).length === 1);
+  assert.deepEqual(await zipRows(page), [['Lantern Path　Lantern Path　已装 1.1.0　包内 1.3.0', '比已装新', 'verdict newer', '更新到 1.3.0']]);
 });
 
 test('install: a large archive shows its upload\'s progress', async (t) => {
@@ -323,8 +342,8 @@ test('install: a large archive shows its upload\'s progress', async (t) => {
     const shown = showProgress;
     showProgress = (name, share) => { window.shares.push(share); shown(name, share); };
   });
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
-  await page.locator('#drop input[type=file]').setInputFiles([big]);
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#pickFiles').setInputFiles([big]);
   await page.locator('#list .upload progress').waitFor();
   await until('the line', async () => (await zipRows(page)).length === 1);
   const shares = await page.evaluate('shares');

@@ -426,10 +426,10 @@ test('ZIP tab: archives chosen or dropped give the three line forms', async (t) 
     ['New/manifest.json', JSON.stringify({ UniqueID: 't.new', Name: '' })],
   ]));
   fs.writeFileSync(empty, zip([['readme.txt', 'hello']]));
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
+  await page.getByRole('button', { name: '安装模组' }).click();
   const lines = () => page.locator('#list aside').allTextContents();
 
-  await page.locator('#drop input[type=file]').setInputFiles([pack, empty]);
+  await page.locator('#pickFiles').setInputFiles([pack, empty]);
   await until('both files', async () => (await lines()).length === 4);
   assert.deepEqual(await lines(), [
     'pack.zip　清单无效',

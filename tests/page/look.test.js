@@ -131,8 +131,8 @@ test('look: the file input, "刷新" at 400 px and switched-off rows', async (t)
   assert.notEqual(off.small, on.small);
   assert.notEqual(off.background, on.background);
 
-  await page.getByRole('button', { name: '安装 ZIP' }).click();
-  const button = await page.locator('#drop input[type=file]').evaluate((i) => {
+  await page.getByRole('button', { name: '安装模组' }).click();
+  const button = await page.locator('#pickFiles').evaluate((i) => {
     const s = getComputedStyle(i, '::file-selector-button');
     return { background: s.backgroundColor, border: s.borderTopStyle, font: s.fontFamily };
   });

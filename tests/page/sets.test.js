@@ -134,7 +134,7 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   // A dropped archive goes to the ZIP tab.
   await dropFile(page, 'pack.zip', 'not a zip');
   await until('the ZIP line', async () => (await page.locator('#list aside').allTextContents()).join() === 'pack.zip　未读到清单');
-  assert.equal(await page.locator('#tabs button.on').innerText(), '安装 ZIP');
+  assert.equal(await page.locator('#tabs button.on').innerText(), '安装模组');
   assert.equal(await bar.isVisible(), false);
   assert.ok(game);
 });

@@ -42,7 +42,7 @@ test('failed scan, quoted path, counts, and members the page does not know', asy
     // The stored path is no folder: the server's message, empty tabs.
     assert.equal(await text(page, '#statusText'), '这个文件夹不存在');
     assert.equal(await page.inputValue('#p'), '/nowhere/Mods');
-    assert.equal(await text(page, '#tabs'), '全部模组 0更新提示 0排查线索 0安装 ZIP');
+    assert.equal(await text(page, '#tabs'), '全部模组 0更新提示 0排查线索 0安装模组');
     assert.equal(await text(page, '#cats'), '全部 0');
     assert.equal(await text(page, '#list'), '等待扫描。');
     assert.equal(t.state(), before);
@@ -61,7 +61,7 @@ test('failed scan, quoted path, counts, and members the page does not know', asy
     assert.deepEqual(saved.zeta, { keep: [1, '两'] });
     assert.equal(saved.path, g.mods);
     assert.equal(saved.log, path.join(g.game, 'no log.txt'));
-    assert.match(await text(page, '#tabs'), /^全部模组 3更新提示 0排查线索 1安装 ZIP$/);
+    assert.match(await text(page, '#tabs'), /^全部模组 3更新提示 0排查线索 1安装模组$/);
 
     // A later failure empties every list but keeps the last good path saved.
     const wrong = path.join(g.game, 'nowhere');
@@ -69,7 +69,7 @@ test('failed scan, quoted path, counts, and members the page does not know', asy
     await page.click('text=刷新');
     await settled(page);
     assert.equal(await page.inputValue('#p'), wrong);
-    assert.equal(await text(page, '#tabs'), '全部模组 0更新提示 0排查线索 0安装 ZIP');
+    assert.equal(await text(page, '#tabs'), '全部模组 0更新提示 0排查线索 0安装模组');
     assert.equal(JSON.parse(t.state()).path, g.mods);
     assert.deepEqual(t.dialogs, []);
   } finally {

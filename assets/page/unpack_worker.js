@@ -1,0 +1,105 @@
+// The worker that unpacks a RAR or 7z archive with 7-Zip (WebAssembly), off
+// the page's thread, and packs what it holds as a ZIP for the installer
+// (zipWriter, joined in before this part). 7-Zip reads the dropped file in
+// place (WORKERFS) and unpacks into memory; each file is copied into the ZIP
+// and let go at once, so the files are held about once.
+//
+// Asked { file, upload, most }: upload the largest ZIP the installer takes,
+// most the most bytes unpacked. Tells { share } (0 to 1) while 7-Zip
+// unpacks, then { zip } (a Blob), or { refused } with one of: password,
+// broken (damaged or cut off), volume (one part of several), large (over
+// most), upload (too large for the installer even deflated).
+importScripts('7zz.js');
+
+onmessage = async (e) => {
+  let answer;
+  try {
+    answer = await unpack(e.data);
+  } catch {
+    // 7-Zip aborts (throws) on what it can't read at all.
+    answer = { refused: 'broken' };
+  }
+  postMessage(answer);
+};
+
+async function unpack({ file, upload, most }) {
+  let said = [];
+  let share = -1;
+  // 7-Zip's console, a byte at a time; the percentages it prints while it
+  // unpacks (-bsp1) are passed on.
+  const heard = (c) => {
+    said.push(c);
+    if (c !== 37) return;
+    const m = /(\d+)$/.exec(String.fromCharCode(...said.slice(-5, -1)));
+    const now = m ? Number(m[1]) / 100 : -1;
+    if (now > share && now <= 1) postMessage({ share: (share = now) });
+  };
+  const seven = await SevenZip({ stdout: heard, stderr: heard });
+  const text = () => new TextDecoder().decode(new Uint8Array(said));
+  const run = (args) => {
+    said = [];
+    // -p with no password: an encrypted archive fails at once, never asks.
+    return seven.callMain([...args, '-p', '-sccUTF-8', '--', '/in/' + arch]);
+  };
+  const fs = seven.FS;
+  // 7-Zip takes wildcards in an archive's name; this one has none.
+  const arch = 'archive' + (/\.rar$/i.test(file.name) ? '.rar' : '.7z');
+  fs.mkdir('/in');
+  fs.mount(seven.WORKERFS, { blobs: [{ name: arch, data: file }] }, '/in');
+
+  const listed = run(['l', '-slt']);
+  const listing = text();
+  if (/^Multivolume = \+$/m.test(listing)) return { refused: 'volume' };
+  if (listed !== 0) return { refused: /wrong password/i.test(listing) ? 'password' : 'broken' };
+  if (/^Encrypted = \+$/m.test(listing)) return { refused: 'password' };
+  let total = 0;
+  for (const m of listing.matchAll(/^Size = (\d+)$/gm)) total += Number(m[1]);
+  if (total > most) return { refused: 'large' };
+
+  fs.mkdir('/out');
+  if (run(['x', '-y', '-bsp1', '-o/out']) !== 0) return { refused: /wrong password/i.test(text()) ? 'password' : 'broken' };
+  const files = unpacked(fs, '/out');
+  if (files.length > 65535) return { refused: 'large' };
+  // Stored when it fits the installer's upload, else each file deflated.
+  const cost = files.reduce((n, f) => n + zipEntryCost(new TextEncoder().encode(f.name).length) + f.size, 22);
+  const deflate = cost > upload;
+  const zip = zipWriter();
+  // 7-Zip unpacks a name that climbs out of its folder or starts at a root
+  // below the folder instead; the installer is given the name as the
+  // archive has it, and refuses it as it would in a ZIP.
+  const names = listing.slice(listing.indexOf('\n----------\n')).matchAll(/^Path = (.*)$/gm);
+  for (const [, name] of names) if (/(^|[\\/])\.\.([\\/]|$)|^([\\/]|[a-z]:)/i.test(name)) zip.add(name, new Uint8Array(0));
+  let size = 22;
+  for (const f of files) {
+    const node = fs.lstat(f.at) && fs.lookupPath(f.at, { follow: false }).node;
+    const bytes = f.link ? new TextEncoder().encode(fs.readlink(f.at)) : node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+    const packed = deflate && !f.link ? await deflated(bytes) : null;
+    zip.add(f.name, bytes, { link: f.link, packed });
+    size += zipEntryCost(new TextEncoder().encode(f.name).length) + (packed || bytes).length;
+    fs.unlink(f.at);
+    if (size > upload) return { refused: 'upload' };
+  }
+  return { zip: zip.finish() };
+}
+
+// The files and links below a folder, in the order 7-Zip wrote them, named
+// from below it.
+function unpacked(fs, top) {
+  const out = [];
+  const walk = (at, prefix) => {
+    for (const name of fs.readdir(at)) {
+      if (name === '.' || name === '..') continue;
+      const p = at + '/' + name;
+      const st = fs.lstat(p);
+      if (fs.isDir(st.mode)) walk(p, prefix + name + '/');
+      else out.push({ at: p, name: prefix + name, size: st.size, link: fs.isLink(st.mode) });
+    }
+  };
+  walk(top, '');
+  return out;
+}
+
+async function deflated(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
