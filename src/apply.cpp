@@ -14,6 +14,8 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
       return decodeNames(v, r.off);
     } else if (equalFold(k, "on")) {
       return decodeNames(v, r.on);
+    } else if (equalFold(k, "name")) {
+      return decodeText(v, r.name);
     }
     return true;
   });
@@ -31,7 +33,10 @@ Refusal applySet(ChangeRun& run, const ApplyRequest& req) {
     }
   }
   for (const Move& m : moves) run.planRename(m.from, m.to);
-  return run.commit({{"off", req.off}, {"on", req.on}});
+  nlohmann::json about{{"off", req.off}, {"on", req.on}};
+  // The set's name, so that the undo can say which set it leaves.
+  if (!req.name.empty()) about["name"] = req.name;
+  return run.commit(std::move(about));
 }
 
 std::string handleApply(const Request& r) {

@@ -17,6 +17,7 @@
 struct ApplyRequest {
   std::string path;
   std::vector<std::string> off, on;
+  std::string name;  // the set's name, kept for "/last"; may be empty
 };
 
 // Null leaves a field empty; any other JSON type than the field's own

@@ -21,6 +21,19 @@ TEST_P(Apply, ARefusalNamesTheFolderAndRenamesNothing) {
   EXPECT_EQ(tree(), before);
 }
 
+TEST_P(Apply, TheSetsNameIsKeptForTheUndo) {
+  mod("A", "A");
+  {
+    ChangeRun run(ctx, mods, ChangeKind::Apply);
+    ApplyRequest req{mods, {"A"}, {}};
+    req.name = "日常全开";
+    ASSERT_EQ(applySet(run, req).text(), "");
+  }
+  const LastChange last = readLast(ctx);
+  ASSERT_TRUE(last.change.has_value());
+  EXPECT_EQ(last.change->about.value("name", ""), "日常全开");
+}
+
 ON_BOTH_RULES(Apply);
 
 }  // namespace

@@ -154,6 +154,7 @@ function drawTabs() {
     .map((t) => '<button class="' + (t.index === tab ? 'on' : '') + '">' + t.label() + '</button>').join('');
   // The ZIP tab's lines are long: there the list takes the panel's column too.
   el('layout').classList.toggle('wide', tab === TAB_ZIP);
+  placeBand(el('notices'));
 }
 
 // Category, code and group worked out once per mod for this drawing, and
@@ -185,6 +186,19 @@ function drawCats(places) {
     '<button style="font-size:13px;padding:5px 10px" tabindex="' + (k === selected ? '0' : '-1') + '" class="' + (k === selected ? 'on' : '') + '">' +
     esc(label) + '</button>').join('') + '</nav>';
   if (focused) cats.querySelector('.on').focus();
+  else showChosenCat(cats);
+}
+
+// The bar is one line that scrolls sideways: the chosen category is brought
+// into it, without scrolling the page (which scrollIntoView would).
+function showChosenCat(cats) {
+  const nav = cats.firstElementChild;
+  const on = nav && nav.querySelector('.on');
+  if (!on || nav.scrollWidth <= nav.clientWidth) return;
+  const left = on.offsetLeft - nav.offsetLeft;
+  if (left < nav.scrollLeft || left + on.offsetWidth > nav.scrollLeft + nav.clientWidth) {
+    nav.scrollLeft = Math.max(0, left - (nav.clientWidth - on.offsetWidth) / 2);
+  }
 }
 
 function sortMods(places) {

@@ -150,13 +150,14 @@ function otherRowClick(target) {
 // A clue's fix: its link opens by itself; "启用" and "关闭" switch the mod
 // through the change door, "关闭这一份" that copy alone; "搜索" looks for
 // the ID among the mods; "查看" opens the clue row of the mod named.
+// A click on a summary opens or closes what it sums up, by itself.
 function clueClick(target) {
-  if (target.closest('a')) return true;
+  if (target.closest('a, summary')) return true;
   const b = target.closest('button[data-enable], button[data-off], button[data-find], button[data-goto]');
   if (!b) return false;
   if (b.hasAttribute('data-enable')) {
     const i = mods.findIndex((m) => m.off && m.dir === b.getAttribute('data-enable'));
-    if (i >= 0) flip(i);
+    if (i >= 0) flip(i, true);
   } else if (b.hasAttribute('data-off')) {
     const m = mods.find((x) => !x.off && x.dir === b.getAttribute('data-off'));
     if (m) switchOffClue(m, b.hasAttribute('data-alone'));

@@ -157,10 +157,10 @@ async function storeSets(sets, name) {
 }
 
 // The same name asks before the set it names is replaced; a new name goes last.
-function putSet(set) {
+async function putSet(set) {
   const sets = savedSets();
   const at = sets.findIndex((x) => x.name === set.name);
-  if (at >= 0 && !confirm('已有方案「' + set.name + '」，要替换它吗？')) return null;
+  if (at >= 0 && !(await ask('已有方案「' + set.name + '」，要替换它吗？', [], '替换'))) return null;
   if (at >= 0) sets[at] = set;
   else sets.push(set);
   return sets;
@@ -177,7 +177,7 @@ async function saveSet() {
     return;
   }
   const set = makeSet(name, mods);
-  const sets = putSet(set);
+  const sets = await putSet(set);
   if (sets && (await storeSets(sets, name))) {
     el('setName').value = '';
     notice('已保存方案「' + name + '」，共 ' + set.mods.length + ' 项');
@@ -186,7 +186,7 @@ async function saveSet() {
 
 async function deleteSet() {
   const set = chosenSet();
-  if (!set || !confirm('删除方案「' + set.name + '」？')) return;
+  if (!set || !(await ask('删除方案「' + set.name + '」？', [], '删除'))) return;
   await storeSets(savedSets().filter((x) => x.name !== set.name));
 }
 
@@ -211,7 +211,7 @@ async function importSets(files) {
       notice(f.name + '：' + set.error, { error: true });
       continue;
     }
-    const sets = putSet(set);
+    const sets = await putSet(set);
     if (!sets || !(await storeSets(sets, set.name))) continue;
     const { missing } = setRecords(set, mods);
     if (missing.length) showDialog(importHtml(set, missing));
@@ -326,7 +326,7 @@ function needItem({ need, by }) {
 function planHtml(set, plan) {
   const changes = plan.off.length + plan.on.length;
   planLists = [];
-  let h = '<b id="setPlanTitle">切换到方案「' + esc(set.name) + '」</b><p>' +
+  let h = '<b id="setPlanTitle">将切换到方案「' + esc(set.name) + '」</b><p>' +
     (changes ? '将停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项。' : '没有需要切换的模组。') + '</p>' +
     foldedList('停用 ' + plan.off.length + ' 项', plan.off, modItem) + foldedList('启用 ' + plan.on.length + ' 项', plan.on, modItem) +
     missingHtml(plan.missing) +
@@ -346,9 +346,8 @@ function importHtml(set, missing) {
 function applyPlan() {
   const { set, plan } = shownPlan;
   el('setPlan').close();
-  return runChange(() => api('apply', { path: db.path, off: plan.off.map((m) => m.dir), on: plan.on.map((m) => m.dir) }), {
+  return runChange(() => api('apply', { path: db.path, name: set.name, off: plan.off.map((m) => m.dir), on: plan.on.map((m) => m.dir) }), {
     said: () => '已切换到方案「' + set.name + '」：停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项',
-    action: { label: '撤销上次更改', run: undo },
   });
 }
 

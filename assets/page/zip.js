@@ -277,7 +277,7 @@ function showProgress(name, share) {
 async function install(j) {
   const pack = archives[j];
   if (busy || !pack || !pack.action) return;
-  if (pack.action.ask && !confirm(pack.action.ask)) return;
+  if (pack.action.ask && !(await ask(pack.action.ask, [], pack.action.label))) return;
   pack.state = 'running';
   pack.share = 0;
   pack.error = '';

@@ -168,7 +168,7 @@ test('install: an update shows its progress, rescans, keeps config.json and is u
   assert.equal(read(modsDir, 'Lantern Path/light.txt'), 'light 1.2.0');
   // The line is drawn again against the rescanned list.
   assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.2.0　包内 1.2.0', '与已装相同', 'verdict same', '重新安装']]);
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   assert.match(await page.locator('#undo').getAttribute('title'),
     /^上次更改（\d{4}-\d\d-\d\d \d\d:\d\d:\d\d）：已更新 Lantern Path 1\.1\.0 → 1\.2\.0，保留 config\.json$/);
   // The keyboard stays on the archive's line.
@@ -180,7 +180,7 @@ test('install: an update shows its progress, rescans, keeps config.json and is u
   await until('the undo', () => versionNow(modsDir, 'Lantern Path') === '1.1.0');
   await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已撤销：更新 Lantern Path 1.2.0 → 1.1.0'));
   assert.equal(read(modsDir, 'Lantern Path/config.json'), '{"player":true}');
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', async () => page.locator('#undo').isDisabled());
   assert.deepEqual(dialogs, ['撤销上次更改？\n更新 Lantern Path 1.2.0 → 1.1.0']);
 });
 
@@ -379,10 +379,10 @@ test('backups: the panel lists them and restores one, itself undoable; a switch 
   const row = page.locator('#list article').filter({ hasText: 'Lone' });
   await row.locator('.sw').click();
   await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   await page.locator('#undo').click();
   await until('the switch undone', () => fs.existsSync(path.join(modsDir, 'Lone')));
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', async () => page.locator('#undo').isDisabled());
   assert.ok(fs.readdirSync(modsDir).includes(BACKUP));
 });
 
@@ -446,7 +446,7 @@ test('a change that a crash cut short is rolled back at the start, and the page 
   assert.equal(versionOn(modsDir, 'Lantern Path'), '1.1.0');
   assert.equal(fs.existsSync(stage), false);
   assert.equal(fs.existsSync(path.join(modsDir, BACKUP)), false, 'no empty backup folder left');
-  assert.equal(await o.page.locator('#undo').isVisible(), false);
+  assert.equal(await o.page.locator('#undo').isDisabled(), true);
   // Told once: a new page load hears nothing of it.
   await o.page.reload();
   await o.page.waitForLoadState('networkidle');
@@ -486,11 +486,11 @@ test('install: the first mod into an empty Mods folder, and its undo back to the
   assert.equal(await page.locator('#list article b').innerText(), 'Lantern Path');
 
   // Undone, the folder is empty again and the list says so once more.
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   await page.locator('#undo').click();
   await until('the empty list again', async () => (await page.locator('#list').innerText()) === emptyLine);
   assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), []);
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', () => page.locator('#undo').isDisabled());
   assert.deepEqual(dialogs, ['撤销上次更改？\n安装 Lantern Path']);
 });
 

@@ -274,7 +274,7 @@ test('linked set of a switch, the missing dependencies and the question asked', 
     [[byDir('Core')], false, '其他', ''],
     [[byDir('Core')], true, '地图扩展', '将启用 Core。更改扩展可能影响原存档，请先备份。'],
     [[byDir('Core')], false, '框架与素材', '将停用 Core。更改扩展可能影响原存档，请先备份。'],
-    [[byDir('Core'), { dir: 'NoName' }], false, 7, '将停用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\n'],
+    [[byDir('Core'), { dir: 'NoName' }], false, 7, '将停用 2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\n'],
   ];
   for (const [set, on, category, want] of questions) assert.equal(switchQuestion(set, on, category), want, String(category));
 
@@ -389,6 +389,7 @@ test('ZIP verdicts, the lines and action of a dry run, and the notice of a chang
     [{ kind: 'install', changes: [c(null, '1.0'), c('2.0', '1.0')] }, '更改 2 项', '更改 2 项', true],
     [{ kind: 'restore', changes: [c('1.2', '1.1')] }, '恢复 Lantern Path', '恢复 Lantern Path 1.1 → 1.2', false],
     [{ kind: 'apply', off: ['A'], on: ['B'] }, '切换模组组合', '切换模组组合', true],
+    [{ kind: 'apply', off: ['A'], on: ['B'], name: '日常全开' }, '切换到方案「日常全开」', '切换到方案「日常全开」', true],
   ];
   for (const [change, what, undone, asks] of undos) {
     assert.deepEqual([changeWhat(change), undoneText(change), undoAsks(change)], [what, undone, asks], what);
