@@ -8,7 +8,7 @@
 
 #include "apply.h"
 #include "backups.h"
-#include "install.h"
+#include "install_run.h"
 #include "platform/memory.h"
 #include "test_mods.h"
 #include "toggle.h"
@@ -257,7 +257,8 @@ class Kinds : public Run {
            one.push_back({"Lan", "Lan", "1", "Lan", [source = backupsIn(mods).at(0).path](const std::string& stage) {
                             return copyTree(source, stage) ? std::string("copy") : std::string();
                           }});
-           installMods(run, std::move(one));
+           InstallReport report;
+           (void)installMods(run, std::move(one), report);
          }},
         {"overlay", [this] {
            mod("Lan", "Lan");
@@ -270,7 +271,8 @@ class Kinds : public Run {
              parts.insert(parts.end(), rest.begin(), rest.end());
              return platform::writeFile(native::join(parts), "中文", false) ? std::string("write") : std::string();
            };
-           installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false);
+           InstallReport report;
+           (void)installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false, report);
          }},
         {"translation with its manifest", [this] {
            put("Lan/manifest.json", testmods::manifest("Lan", "1.0"));

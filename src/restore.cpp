@@ -4,7 +4,7 @@
 #include "carry_plan.h"
 #include "change.h"
 #include "encode.h"
-#include "install.h"
+#include "install_run.h"
 #include "manifest.h"
 #include "members.h"
 #include "mods_path.h"
@@ -49,7 +49,9 @@ std::string handleRestore(const Request& req) {
                 filesBelow(b.path)};
     std::vector<Incoming> one;
     one.push_back(std::move(in));
-    return encode(installMods(run, std::move(one)));
+    InstallReport report;
+    if (Refusal no = installMods(run, std::move(one), report)) return encode(errorAnswer(no.text()));
+    return encode(nlohmann::json{{"ok", true}, {"changes", std::move(report.changes)}});
   }
   return encode(errorAnswer(kNoBackup));
 }

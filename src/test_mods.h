@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "change.h"
-#include "install.h"
+#include "install_run.h"
 #include "manifest.h"
 #include "mods_path.h"
 #include "paths.h"
@@ -76,6 +76,12 @@ class ModsOnMemory : public testmemory::OnMemory {
             }};
   }
 
+  // An install's answer as the endpoints give it.
+  static nlohmann::json answer(const Refusal& no, const InstallReport& report) {
+    if (no) return {{"error", no.text()}};
+    return {{"ok", true}, {"changes", report.changes}};
+  }
+
   // One root of an archive at prefix, its files written as an archive's
   // are: into the stage, or over the installed copy when asked.
   nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
@@ -85,6 +91,7 @@ class ModsOnMemory : public testmemory::OnMemory {
     std::vector<std::string> names;
     for (const auto& [rel, text] : files) names.push_back(rel);
     PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
+    InstallReport report;
     Source source{[files](const std::string& folder, const Respell& over) {
       for (const auto& [rel, text] : files) {
         const std::string p = native::join({folder, native::clean(over ? over(rel) : rel)});
@@ -95,14 +102,15 @@ class ModsOnMemory : public testmemory::OnMemory {
       }
       return std::string();
     }};
-    return installPlan(run, plan, {source}, nullptr, false);
+    return answer(installPlan(run, plan, {source}, nullptr, false, report), report);
   }
 
   nlohmann::json install(std::vector<Incoming> mods_in, ChangeKind kind = ChangeKind::Install,
                          Renamer rename = platform::moveFolder) {
     ChangeRun run(ctx, mods, kind, std::move(rename));
     if (run.refusal()) return {{"error", run.refusal().text()}};
-    return installMods(run, std::move(mods_in));
+    InstallReport report;
+    return answer(installMods(run, std::move(mods_in), report), report);
   }
 
   // What sets a tree apart from both: its entries that are in neither, and
