@@ -33,13 +33,15 @@ nlohmann::json handleInstall(const Request& req) {
     in.roots.push_back({root.prefix, root.info, rootFiles(root)});
     sources.push_back({[&src, &part, &root, &budget](const std::string& folder, const Respell& over) {
                          return unpackRoot(src, part->size, root, folder, budget, over);
-                       }});
+                       },
+                       [&src, &part, &root, &budget] { return checkRoot(src, part->size, root, budget); }});
   }
   LooseWriter loose = [&](std::size_t i, const Parts& rest, const std::string& folder) {
     return unpackOver(src, part->size, plan.loose[i], below(folder, rest), budget);
   };
+  LooseCheck looseCheck = [&](std::size_t i) { return checkEntry(src, part->size, plan.loose[i], budget); };
   InstallReport report;
-  if (Refusal no = installPlan(run, in, sources, loose, dry, report)) return errorAnswer(no.text());
+  if (Refusal no = installPlan(run, in, sources, loose, dry, report, looseCheck)) return errorAnswer(no.text());
   nlohmann::json answer = {{"ok", true}, {"changes", std::move(report.changes)}, {"left", std::move(report.left)},
                            {"ignored", std::move(report.ignored)}, {"loose", report.loose}};
   if (dry) answer["dry"] = true;
