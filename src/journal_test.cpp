@@ -67,7 +67,7 @@ class Journalled : public testmods::ModsOnMemory {
     };
   }
   nlohmann::json last() {
-    return nlohmann::json::parse(handleLast(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}));
+    return handleLast(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()});
   }
 };
 
@@ -111,7 +111,7 @@ TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
       if (atStart) {
         recoverChanges(ctx);
       } else {
-        EXPECT_EQ(nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()})),
+        EXPECT_EQ(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}),
                   (nlohmann::json{{"error", "没有可以撤销的更改"}})) << c.what;
       }
       EXPECT_EQ(tree(), before) << c.what;

@@ -469,9 +469,38 @@ function freshTitle(m) {
   const { code: c, optional: part } = catalogue(m);
   if (part) return info(m).alias || m.Name || m.UniqueID;
   const bare = bareName(m);
-  return info(m).alias || own(ownTitles, c) || own(names, c) || (/^\d*$/.test(bare) ? '' : own(names, bare)) ||
-    m.Name || m.UniqueID;
+  const listed = own(ownTitles, c) || own(names, c);
+  if (info(m).alias) return info(m).alias;
+  // The parts of a large mod installed as several folders share its title:
+  // each says which part it is.
+  if (listed && special.bundleCodes.includes(c) && partOf(m)) return listed + ' · ' + partOf(m);
+  return listed || (/^\d*$/.test(bare) ? '' : own(names, bare)) || m.Name || m.UniqueID;
 }
+
+// Which part of a large mod a record is, in Chinese: by its folder's tag
+// ("[CP] Ridgeside"), else by the framework it is a pack for, else, with a
+// DLL of its own, the code part; '' when nothing tells.
+function partOf(m) {
+  const last = m.dir.split(/[\\/]/).pop();
+  const tag = /^\s*[[(（【]\s*([A-Za-z]+)\s*[\])）】]/.exec(last);
+  if (tag && own(partTags, tag[1].toUpperCase())) return own(partTags, tag[1].toUpperCase());
+  const host = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? m.ContentPackFor.UniqueID.trim().toLowerCase() : '';
+  if (host && own(partHosts, host)) return own(partHosts, host);
+  return typeof m.EntryDll === 'string' && m.EntryDll.trim() ? '程序' : '';
+}
+
+// The folder tags that name a framework's pack, as mod pages write them,
+// and the frameworks themselves, with the part each stands for.
+const partTags = {
+  CP: '内容包', FTM: '农场地图', JA: '物品', MFM: '邮件', AT: '替换纹理', FS: '穿搭', DGA: '物品',
+  STF: '商店', PFM: '机器', TMXL: '地图', BFAV: '动物', CF: '家具',
+};
+const partHosts = {
+  'pathoschild.contentpatcher': '内容包', 'esca.farmtypemanager': '农场地图', 'spacechase0.jsonassets': '物品',
+  'digus.mailframeworkmod': '邮件', 'peacefulend.alternativetextures': '替换纹理', 'peacefulend.fashionsense': '穿搭',
+  'spacechase0.dynamicgameassets': '物品', 'cherry.shoptileframework': '商店', 'digus.productionframeworkmod': '机器',
+  'platonymous.tmxloader': '地图', 'paritee.betterfarmanimalvariety': '动物', 'platonymous.customfurniture': '家具',
+};
 
 // The name a manifest gives itself, for the editor's title and ZIP lines.
 function nameOf(m) {
