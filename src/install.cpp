@@ -20,21 +20,21 @@ std::string fieldOf(const multipart::FilePart& part, const char* name) {
 
 }  // namespace
 
-std::string handleInstall(const Request& req) {
+nlohmann::json handleInstall(const Request& req) {
   std::optional<multipart::FilePart> part = multipart::readForm(req.contentType, *req.upload, "file");
-  if (!part) return encode(errorAnswer(kNoUpload));
+  if (!part) return errorAnswer(kNoUpload);
   // An upload is kept for the page's later dry runs and its install, which
   // name it by its digest instead of sending it again.
   std::optional<KeptArchive> kept;
   std::string filename = part->filename;
   if (filename.empty()) {
     const std::string digest = fieldOf(*part, "digest");
-    if (digest.empty()) return encode(errorAnswer(kNoUpload));
+    if (digest.empty()) return errorAnswer(kNoUpload);
     kept = keptArchive(digest);
     if (!kept) {
       nlohmann::json gone = errorAnswer(kGone);
       gone["gone"] = true;
-      return encode(gone);
+      return gone;
     }
     filename = fieldOf(*part, "filename");
   } else {
@@ -42,7 +42,7 @@ std::string handleInstall(const Request& req) {
   }
   auto answered = [&](nlohmann::json answer) {
     if (kept) answer["digest"] = kept->digest;
-    return encode(answer);
+    return answer;
   };
   const bool dry = fieldOf(*part, "check") == "1";
   ChangeRun run(req.ctx, fieldOf(*part, "path"), ChangeKind::Install);
@@ -62,13 +62,15 @@ std::string handleInstall(const Request& req) {
     in.roots.push_back({root.prefix, root.info, rootFiles(root)});
     sources.push_back({[&src, size, &root, &budget](const std::string& folder, const Respell& over) {
                          return unpackRoot(src, size, root, folder, budget, over);
-                       }});
+                       },
+                       [&src, size, &root, &budget] { return checkRoot(src, size, root, budget); }});
   }
   LooseWriter loose = [&](std::size_t i, const Parts& rest, const std::string& folder) {
     return unpackOver(src, size, plan.loose[i], below(folder, rest), budget);
   };
+  LooseCheck looseCheck = [&](std::size_t i) { return checkEntry(src, size, plan.loose[i], budget); };
   InstallReport report;
-  if (Refusal no = installPlan(run, in, sources, loose, dry, report)) return answered(errorAnswer(no.text()));
+  if (Refusal no = installPlan(run, in, sources, loose, dry, report, looseCheck)) return answered(errorAnswer(no.text()));
   nlohmann::json answer = {{"ok", true}, {"changes", std::move(report.changes)}, {"left", std::move(report.left)},
                            {"ignored", std::move(report.ignored)}, {"loose", report.loose}};
   if (dry) answer["dry"] = true;

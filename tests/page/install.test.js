@@ -574,17 +574,30 @@ test('ZIP tab: a framework with examples and parts inside its folder is one line
   assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), ['Frame Work']);
 });
 
-test('ZIP tab: a translation laid over its installed mod is an overlay line; installed, it says what it covered', async (t) => {
+test('ZIP tab: translations laid over their installed mod are overlay lines; installed, they say what they covered and remove nothing', async (t) => {
   const modsDir = game({ 'Mods/Lantern Path/i18n/default.json': '{"light": "Light"}' });
   const { page } = await openPage(t, modsDir);
-  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'Lantern Path 汉化.zip', [
-    { name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯"}' },
-  ])], 1);
-  assert.deepEqual(await zipRows(page), [['Lantern Path 汉化.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 1 个文件', 'verdict overlay', '覆盖安装']]);
-  await page.getByRole('button', { name: '覆盖安装' }).click();
-  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已覆盖 1 个文件到 Lantern Path'));
-  assert.deepEqual([read(modsDir, 'Lantern Path/i18n/zh.json'), read(modsDir, 'Lantern Path/i18n/default.json'), versionOn(modsDir, 'Lantern Path')],
-    ['{"light": "灯"}', '{"light": "Light"}', '1.1.0']);
+  const dir = tempDir('burrow-zips-');
+  // Loose files below the mod's folder, and the mod's own folder with its manifest translated.
+  await checkFiles(page, [
+    archive(dir, 'Lantern Path 汉化.zip', [{ name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯"}' }]),
+    archive(dir, 'Lantern Path 汉化版.zip', [
+      { name: 'Lantern Path/manifest.json', data: manifest('Lantern.Path', '1.1.0', '灯笼小路') },
+      { name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯笼"}' },
+    ]),
+  ], 2);
+  assert.deepEqual(await zipRows(page), [
+    ['Lantern Path 汉化.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 1 个文件', 'verdict overlay', '覆盖安装'],
+    ['Lantern Path 汉化版.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 2 个文件', 'verdict overlay', '覆盖安装'],
+  ]);
+  const notices = () => page.locator('#notices [role=status] span').allInnerTexts();
+  await page.locator('[data-install="1"]').click();
+  await until('its notice', async () => (await notices()).includes('已覆盖 2 个文件到 Lantern Path'));
+  assert.deepEqual([read(modsDir, 'Lantern Path/i18n/zh.json'), versionOn(modsDir, 'Lantern Path')], ['{"light": "灯笼"}', '1.1.0']);
+  await page.locator('[data-install="0"]').click();
+  await until('its notice', async () => (await notices()).includes('已覆盖 1 个文件到 灯笼小路'));
+  assert.deepEqual(['i18n/zh.json', 'i18n/default.json', 'light.txt', 'config.json'].map((f) => read(modsDir, 'Lantern Path/' + f)),
+    ['{"light": "灯"}', '{"light": "Light"}', 'light 1.1.0', '{"player":true}']);
 });
 
 test('ZIP tab: 刷新 asks the dry run again, so a mod updated by hand meanwhile changes the line', async (t) => {
