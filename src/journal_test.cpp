@@ -93,6 +93,16 @@ TEST_P(Journalled, AJournalOfThisProgramRoundTrips) {
   EXPECT_EQ(kindText(j.change.kind), "apply");
 }
 
+// A record the next start would refuse to read is never written: the
+// change is refused before its first step.
+TEST_P(Journalled, ARecordTooLargeToReadBackIsNotWritten) {
+  Change c;
+  c.mods = mods;
+  c.about = {{"off", std::vector<std::string>(kJournalLimit / 4, "A")}};
+  EXPECT_TRUE(writeJournal(journal(), c));
+  EXPECT_FALSE(memory::exists(journal()));
+}
+
 // Each of these once made the roll-back at start, or "/undo", rename, move
 // into Mods or delete outside it.
 TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {

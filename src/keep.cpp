@@ -79,7 +79,7 @@ nlohmann::json handleKeep(const Request& req) {
       if (c.found) copies.push_back({m.id, m.name, slashed(m.dir), c.file, std::move(c.bytes)});
     }
   }
-  if (std::string err = replaceStore(settings, key, copies); !err.empty()) return errorAnswer(err);
+  if (Refusal no = replaceStore(settings, key, copies)) return errorAnswer(no.text());
   return nlohmann::json{{"ok", true}, {"set", key}, {"kept", copies.size()}};
 }
 
@@ -89,9 +89,8 @@ nlohmann::json handleCopies(const Request& req) {
   std::lock_guard lock(req.ctx.switchLock);
   const std::string settings = settingsFolder(req.ctx);
   settleStore(settings, key);
-  std::string err;
-  std::vector<Copy> copies = readStore(storePath(settings, key), err);
-  if (!err.empty()) return errorAnswer(err);
+  std::vector<Copy> copies;
+  if (Refusal no = readStore(storePath(settings, key), copies)) return errorAnswer(no.text());
   nlohmann::json list = nlohmann::json::array();
   std::size_t left = 0;
   for (const Copy& c : copies) {

@@ -53,10 +53,10 @@ class SetSettings : public testmods::ModsOnMemory {
     return applySet(run, request(check), settings(), &plan).text();
   }
   std::map<std::string, std::string> copies(const std::string& key) const {
-    std::string err;
+    std::vector<Copy> read;
+    EXPECT_EQ(readStore(store(key), read).text(), "");
     std::map<std::string, std::string> out;
-    for (const Copy& c : readStore(store(key), err)) out[c.id] = c.file + "=" + c.bytes;
-    EXPECT_EQ(err, "");
+    for (const Copy& c : read) out[c.id] = c.file + "=" + c.bytes;
     return out;
   }
 };
