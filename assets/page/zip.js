@@ -98,7 +98,7 @@ function changeLines(name, changes, all) {
   return changes.map((c) => {
     const title = c.name || c.id;
     const about = { name: title, id: c.id, version: c.to == null ? '' : String(c.to), have: c.from == null ? '' : String(c.from) };
-    if (c.overlay) {
+    if (c.overlay || c.kind === 'overlay') {
       return { text: name + '　汉化/补丁：覆盖到已装的 ' + title, verdict: { kind: 'overlay', label: '覆盖 ' + c.overlay + ' 个文件', ...about } };
     }
     const folder = String(c.dir || '').toLowerCase().split(sep).slice(0, -1).join('/');
