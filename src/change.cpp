@@ -150,6 +150,9 @@ void tidyAfter(const Change& c) {
     if (m.staged) platform::removeFile(native::join({m.to, markerName(c.id)}));
     if (!native::relative(backups, m.from).empty()) removeEmptyUpTo(native::parent(m.from), backups);
   }
+  // A stage files were moved out of, left with its marker alone.
+  for (const std::string& s : c.stage)
+    if (exists(s)) removeMarked(s, markerName(c.id));
   for (auto f = c.made.rbegin(); f != c.made.rend(); ++f) removeEmptyFolders(*f);
   tidyBackups(c.mods);
 }
@@ -244,11 +247,25 @@ Refusal ChangeRun::begin() {
 }
 
 Refusal ChangeRun::stages(std::size_t n, std::vector<std::string>& out) {
+  return stagesIn(change_.mods, n, out);
+}
+
+Refusal ChangeRun::stageIn(const std::string& folder, std::string& out) {
+  // The folder stands before the journal names a stage in it, so that the
+  // journal's check finds the stage inside a real folder.
+  if (platform::Error e = platform::makeFolders(folder)) return "无法写入临时目录：" + e.message;
+  std::vector<std::string> one;
+  Refusal no = stagesIn(folder, 1, one);
+  if (!no) out = one.front();
+  return no;
+}
+
+Refusal ChangeRun::stagesIn(const std::string& folder, std::size_t n, std::vector<std::string>& out) {
   const std::size_t first = change_.stage.size();
   std::size_t k = first + 1;
   for (std::size_t i = 0; i < n; ++i) {
     std::string path;
-    while (path.empty() || exists(path)) path = native::join({change_.mods, kStagePrefix + now_.folder + "-" + std::to_string(k++)});
+    while (path.empty() || exists(path)) path = native::join({folder, kStagePrefix + now_.folder + "-" + std::to_string(k++)});
     change_.stage.push_back(path);
   }
   if (Refusal no = begin()) {

@@ -6,7 +6,8 @@
 // The lock rule: Context::switchLock is held by a ChangeRun from its start
 // to its end, and by readLast while it reads and marks the journal; nothing
 // else takes it, and everything that reads or writes the journal or the
-// Mods folder's own folders for a change does so inside one of the two.
+// Mods folder's own folders for a change does so inside one of the two;
+// the settings stores (settings_store.h) are replaced under it too.
 //
 // The protocol, which a crash at any point leaves as before or as after:
 // - a staging folder is listed in the journal before it is made, and holds
@@ -93,6 +94,10 @@ class ChangeRun {
   // unless refused. stage: one of them.
   Refusal stages(std::size_t n, std::vector<std::string>& out);
   Refusal stage(std::string& out);
+  // The same directly in another folder of this program's own, the settings
+  // folder of the state folder (settings_store.h), made when missing.
+  Refusal stageIn(const std::string& folder, std::string& out);
+  const std::string& id() const { return change_.id; }
   // This change's folder below Mods/.burrow-backup, made at commit: its
   // path into out, unless the backup folder is no real folder.
   Refusal backupFolder(std::string& out);
@@ -111,6 +116,7 @@ class ChangeRun {
 
  private:
   Refusal begin();
+  Refusal stagesIn(const std::string& folder, std::size_t n, std::vector<std::string>& out);
   Refusal failAfter(std::size_t made, Refusal why);
 
   std::unique_lock<std::mutex> lock_;

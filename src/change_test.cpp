@@ -222,6 +222,22 @@ class Kinds : public Run {
     install({incoming("A", "2", {{"a.txt", "new A"}}), incoming("B", "2", {{"b.txt", "new B"}}),
              incoming("C", "1", {{"c.txt", "new C"}}, "C")});
   }
+  // A set left whose settings are saved (A's file now, Z's copy kept) and a
+  // set entered whose copy replaces C's file as C is switched on.
+  void arrangeSettings() {
+    mod("A", "A");
+    put("A/config.json", "A as played");
+    mod(".burrow-off-C", "C");
+    put(".burrow-off-C/Config.json", "C before");
+    ASSERT_FALSE(writeStore(storePath(settingsFolder(ctx), "aaaaaaaaaaaaaaaa"), {{"Z", "Z", "Z", "config.json", "Z kept"}}));
+    ASSERT_FALSE(
+        writeStore(storePath(settingsFolder(ctx), "bbbbbbbbbbbbbbbb"), {{"C", "C", "C", "config.json", "C of the set"}}));
+  }
+  void applySettings() {
+    ChangeRun run(ctx, mods, ChangeKind::Apply);
+    ApplyRequest r{mods, {"A"}, {"C"}, "", {"aaaaaaaaaaaaaaaa", {{"A", "A", "A"}}}, {"bbbbbbbbbbbbbbbb", {{"C", "C", "C"}}}};
+    (void)applySet(run, r, settingsFolder(ctx));
+  }
   // Those that rename folders already there.
   std::vector<Kind> renames() {
     const std::string sep = windows() ? "\\" : "/";
@@ -238,6 +254,13 @@ class Kinds : public Run {
         {"undo", [this] {
            arrangeThree();
            installThree();
+           memory::setNow(100);
+         },
+         [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
+        {"apply with settings", [this] { arrangeSettings(); }, [this] { applySettings(); }},
+        {"undo of an apply with settings", [this] {
+           arrangeSettings();
+           applySettings();
            memory::setNow(100);
          },
          [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},

@@ -6,6 +6,7 @@
 #include "gate.h"
 #include "inspect.h"
 #include "install.h"
+#include "keep.h"
 #include "preview.h"
 #include "restore.h"
 #include "scan.h"
@@ -33,6 +34,8 @@ constexpr Endpoint kEndpoints[] = {
     kUndoEndpoint,     // undo.h
     kLastEndpoint,     // undo.h
     kApplyEndpoint,    // apply.h
+    kKeepEndpoint,     // keep.h
+    kCopiesEndpoint,   // keep.h
 };
 
 const Endpoint* endpointAt(std::string_view path) {

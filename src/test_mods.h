@@ -50,12 +50,14 @@ class ModsOnMemory : public testmemory::OnMemory {
   }
   std::string journal() const { return journalPath(ctx); }
 
-  // Every entry of the game folder: folders as "/", files as their bytes.
+  // Every entry of the game folder and of the sets' settings stores in the
+  // state folder ("settings/..."): folders as "/", files as their bytes.
   std::map<std::string, std::string> tree() const {
     std::map<std::string, std::string> out;
-    const std::string game = native::parent(mods);
+    const std::string game = native::parent(mods), state = native::parent(ctx.statePath);
     for (const std::string& p : memory::paths()) {
-      const std::string rel = native::relative(game, p);
+      std::string rel = native::relative(game, p);
+      if (rel.empty() && native::relative(state, p).rfind("settings", 0) == 0) rel = native::relative(state, p);
       if (rel.empty() || rel == ".") continue;
       platform::Status st = platform::ownStatus(p);
       out[rel] = st.kind == platform::kFolder ? "/" : (st.kind & platform::kLink) ? "->" : "=" + memory::bytesOf(p);

@@ -27,9 +27,11 @@ Refusal reversalOf(const Change& done, const std::string& backupRoot, std::vecto
   for (std::size_t k = done.moves.size(); k-- > 0;) {
     const Move& m = done.moves[k];
     platform::Status now = platform::ownStatus(m.to);
-    if (now.err || !(now.kind & platform::kFolder)) return kMissing + m.to;
+    // A folder, or a regular file (a mod's settings a set switch wrote).
+    if (now.err || (now.kind != 0 && now.kind != platform::kFolder)) return kMissing + m.to;
     std::string dest = m.from;
-    if (m.staged) {
+    // A staged folder outside Mods (a set's settings store) goes back to its stage.
+    if (m.staged && !native::relative(done.mods, m.to).empty()) {
       const std::string rel = native::relative(done.mods, m.to);
       dest = native::join({backupRoot, rel.empty() ? native::base(m.to) : rel});
     }

@@ -141,7 +141,7 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
       refused(d && d.error ? d.error : failure);
       return undefined;
     }
-    went(d);
+    await went(d);
     // Its notice stands for them: the errors before it are out of date.
     dismissStale();
     await afterChange();
@@ -241,7 +241,10 @@ async function undo() {
   const key = c ? changedKey(c) : '';
   await runChange(() => api('undo', { path: db.path }), {
     failure: '撤销失败',
-    went: () => { if (key) chosen = key; },
+    went: () => {
+      if (key) chosen = key;
+      return c && c.kind === 'apply' ? setUndone() : undefined;
+    },
     said: (d) => {
       const what = d.change ? undoneText(d.change) : '';
       return what ? '已撤销：' + what : '已撤销上次更改';

@@ -118,7 +118,8 @@ function showItem(item) {
 function wireBar(bar, items) {
   const moves = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1, Home: -Infinity, End: Infinity };
   const keeps = (t, key) => {
-    if (t.matches('input')) {
+    // A text field keeps the arrows for its caret until its end; a check box keeps none.
+    if (t.matches('input:not([type=checkbox])')) {
       return !((key === 'ArrowLeft' && t.selectionStart === 0 && t.selectionEnd === 0) ||
         (key === 'ArrowRight' && t.selectionStart === t.value.length));
     }

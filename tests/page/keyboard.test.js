@@ -202,6 +202,8 @@ test('keyboard: the category bar and the set bar are one Tab stop each, with the
     assert.equal(await where(), 'set setName');
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowRight');
+    assert.equal(await where(), 'set setKeep');
+    await page.keyboard.press('ArrowRight');
     assert.equal(await where(), 'set 保存为方案');
     await page.keyboard.press('End');
     assert.equal(await where(), 'set 删除');

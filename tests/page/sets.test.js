@@ -42,7 +42,9 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   const preview = page.locator('#setPlan');
   assert.equal(await bar.isVisible(), true);
 
-  // Saving: the mods switched on now, under the name typed.
+  // Saving: the mods switched on now, under the name typed; a set that
+  // keeps no settings is shared as a file of the first version.
+  await page.locator('#setKeep').uncheck();
   await page.locator('#setName').fill(' 全部 ');
   await bar.getByRole('button', { name: '保存为方案' }).click();
   await until('the save', () => sets());
@@ -104,6 +106,7 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   // Undo, from the notice, puts every folder back as one change.
   await done.getByRole('button', { name: '撤销', exact: true }).click();
   await until('the undo', () => JSON.stringify(listing(modsDir)) === JSON.stringify(before));
+  await page.locator('#notices .notice').filter({ hasText: '已撤销' }).waitFor();
   // An undo of more than one mod asks once first.
   assert.deepEqual(dialogs.splice(0), ['撤销上次更改？\n切换到方案「联机」']);
 
