@@ -258,7 +258,8 @@ function zipRow(r, first) {
 // A line may break after a separator in a file or folder name, so that a
 // long name breaks there rather than anywhere in a word.
 function breakable(text) {
-  return esc(text).replace(/([/\\_.\-])(?=[^\s　])/g, '$1<wbr>');
+  // Never inside a version number: "1.49.0" stays whole on its line.
+  return esc(text).replace(/([/\\_.\-])(?=[^\s　])/g, (c, _, at, all) => (c === '.' && /\d/.test(all[at - 1] || '') && /\d/.test(all[at + 1] || '') ? c : c + '<wbr>'));
 }
 
 function progressBar(name, share) {
