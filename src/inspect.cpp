@@ -36,12 +36,12 @@ nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budg
   return answer;
 }
 
-std::string handleZip(const Request& req) {
+nlohmann::json handleZip(const Request& req) {
   std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
-  if (!part) return encode(nlohmann::json::object());
+  if (!part) return nlohmann::json::object();
   // Nobody waits for the answer of a client that has gone.
   zip::Budget budget = manifestBudget([&req] { return req.upload->clientGone(); });
   // The part, and with it any temporary file, goes when this returns.
-  return encode(inspect([&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); },
-                        part->size, std::move(budget)));
+  return inspect([&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); }, part->size,
+                 std::move(budget));
 }

@@ -17,6 +17,6 @@
 // key is a manifest's). The walk ends when the budget is stopped.
 nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget = manifestBudget(nullptr));
 
-std::string handleZip(const Request& req);
+nlohmann::json handleZip(const Request& req);
 
 inline constexpr Endpoint kZipEndpoint{"/zip", BodyRead::Streamed, handleZip, false};

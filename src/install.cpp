@@ -13,17 +13,17 @@ const char kNoUpload[] = "没有收到可读取的压缩包";
 
 }  // namespace
 
-std::string handleInstall(const Request& req) {
+nlohmann::json handleInstall(const Request& req) {
   std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
-  if (!part) return encode(errorAnswer(kNoUpload));
+  if (!part) return errorAnswer(kNoUpload);
   auto field = part->fields.find("path");
   auto check = part->fields.find("check");
   const bool dry = check != part->fields.end() && check->second == "1";
   ChangeRun run(req.ctx, field == part->fields.end() ? "" : field->second, ChangeKind::Install);
-  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
+  if (run.refusal()) return errorAnswer(run.refusal().text());
   zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); };
   ArchivePlan plan = planArchive(src, part->size, nativeNameRules());
-  if (plan.refusal) return encode(errorAnswer(plan.refusal.text()));
+  if (plan.refusal) return errorAnswer(plan.refusal.text());
   // Shared by all roots of the archive; a page that went away ends the work
   // before anything was renamed.
   zip::Budget budget = unpackBudget([&req] { return req.upload->clientGone(); });
@@ -41,9 +41,9 @@ std::string handleInstall(const Request& req) {
   };
   LooseCheck looseCheck = [&](std::size_t i) { return checkEntry(src, part->size, plan.loose[i], budget); };
   InstallReport report;
-  if (Refusal no = installPlan(run, in, sources, loose, dry, report, looseCheck)) return encode(errorAnswer(no.text()));
+  if (Refusal no = installPlan(run, in, sources, loose, dry, report, looseCheck)) return errorAnswer(no.text());
   nlohmann::json answer = {{"ok", true}, {"changes", std::move(report.changes)}, {"left", std::move(report.left)},
                            {"ignored", std::move(report.ignored)}, {"loose", report.loose}};
   if (dry) answer["dry"] = true;
-  return encode(answer);
+  return answer;
 }
