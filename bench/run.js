@@ -14,7 +14,7 @@ const path = require('node:path');
 const http = require('node:http');
 const { spawnSync, fork } = require('node:child_process');
 const h = require('../tests/blackbox/harness');
-const { ensure, ensurePage } = require('./generate');
+const { ensure, ensurePage, ensureScan } = require('./generate');
 const { pageStep } = require('./page');
 
 const args = process.argv.slice(2);
@@ -404,6 +404,8 @@ async function applyStep() {
   if (only.has('scan')) {
     await scanStep(d, 'no log', null);
     for (const [name, log] of Object.entries(d.logs)) await scanStep(d, `log ${name.replace(/^SMAPI-|\.txt$/g, '')}`, log);
+    const large = ensureScan(dataFolder);
+    await scanStep({ ...d, mods: large.mods, files: large.files }, '50,000 mods, no log', null);
   }
   if (only.has('preview')) await previewStep(d);
   if (only.has('zip')) await zipStep(d);
