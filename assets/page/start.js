@@ -115,7 +115,7 @@ function start() {
     el('l').value = db.log || '';
     drawSets();
     return scan(early.scan);
-  });
+  }).then(watchGame);
 }
 
 start();
