@@ -60,6 +60,9 @@ std::string handleGame(const Request& req) {
   std::optional<bool> running = gameRunning();
   nlohmann::json out = {{"running", running.value_or(false)}, {"now", platform::now()}};
   out["why"] = running && *running ? std::string(kRunning) : playRefusal(req.ctx, r->path);
+  // The one reason the header shows beside the button: the others are the
+  // path's or the process check's, told elsewhere.
+  out["missing"] = out["why"].get<std::string>().rfind(kNoLauncher, 0) == 0;
   if (r->from || r->end) {
     const std::string log = r->log.empty() ? defaultLogPath() : r->log;
     if (r->end) {

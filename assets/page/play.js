@@ -8,7 +8,7 @@
 // followed: the byte to read from, the start's time (a log older than it is
 // the last run's), the line not yet ended, the messages seen, whether an
 // error was told yet and the log's last lines.
-let game = { running: false, why: '', follow: null };
+let game = { running: false, why: '', missing: false, follow: null };
 let gameTimer = 0;
 
 const GAME_EVERY = 5000;   // looking, while the game doesn't run
@@ -18,13 +18,18 @@ function drawGame() {
   const b = el('play');
   b.disabled = Boolean(game.why) || game.running;
   b.title = game.running ? '游戏运行中' : game.why;
-  el('gameState').textContent = game.running ? '游戏运行中' : game.why && db.path ? game.why : '';
+  el('gameState').textContent = game.running ? '游戏运行中' : game.missing ? game.why : '';
 }
 
 // One look at the game, and a piece of the log when it is followed; then
 // the next look, sooner while it runs.
 async function watchGame() {
   clearTimeout(gameTimer);
+  // A page out of sight asks nothing until a game it follows needs it.
+  if (document.hidden && !game.follow) {
+    gameTimer = setTimeout(watchGame, GAME_EVERY);
+    return;
+  }
   let d = null;
   try {
     d = await api('game', gameBody());
@@ -45,6 +50,7 @@ function gameBody() {
 async function sawGame(d) {
   game.running = d.running;
   game.why = d.why || '';
+  game.missing = d.missing === true;
   // A game started elsewhere is followed from the log's end.
   if (d.running && !game.follow) game.follow = newFollow(d.now, true);
   // Told once a run: changes wait until the game has ended.
@@ -79,7 +85,10 @@ function followed(d) {
   for (const line of lines) {
     const raw = line.replace(/\r$/, '');
     f.tail = f.tail.concat(raw).slice(-20);
-    if (logLine(raw, f.seen) && !first) first = raw;
+    if (!logLine(raw, f.seen)) continue;
+    // The trace after it comes in later pieces: the row has its source alone.
+    clueFacts[errors.length - 1] = harmlessLine(raw) ? { after: [], source: logSource(raw), quiet: true } : { after: [], source: logSource(raw) };
+    if (!first) first = raw;
   }
   if (errors.length === before) return;
   render();
