@@ -59,11 +59,11 @@ static nlohmann::json planAnswer(const SettingsPlan& plan, bool dry) {
   return out;
 }
 
-std::string handleApply(const Request& r) {
+nlohmann::json handleApply(const Request& r) {
   std::optional<ApplyRequest> req = decodeApply(r.bytes);
-  if (!req) return encode(errorAnswer(kPathChanged));
+  if (!req) return errorAnswer(kPathChanged);
   ChangeRun run(r.ctx, req->path, ChangeKind::Apply);
-  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
+  if (run.refusal()) return errorAnswer(run.refusal().text());
   SettingsPlan plan;
   if (!req->leave.set.empty() || !req->enter.set.empty()) {
     // What earlier switches left in the settings folder, but what the last
@@ -74,7 +74,7 @@ std::string handleApply(const Request& r) {
     if (run.last()) keep.insert(keep.end(), run.last()->stage.begin(), run.last()->stage.end());
     tidyStores(settingsFolder(r.ctx), keep);
   }
-  if (Refusal no = applySet(run, *req, settingsFolder(r.ctx), &plan)) return encode(errorAnswer(no.text()));
-  if (req->leave.set.empty() && req->enter.set.empty()) return encode(nlohmann::json{{"ok", true}});
-  return encode(planAnswer(plan, req->check));
+  if (Refusal no = applySet(run, *req, settingsFolder(r.ctx), &plan)) return errorAnswer(no.text());
+  if (req->leave.set.empty() && req->enter.set.empty()) return nlohmann::json{{"ok", true}};
+  return planAnswer(plan, req->check);
 }

@@ -36,6 +36,6 @@ std::optional<ApplyRequest> decodeApply(std::string_view body);
 Refusal applySet(ChangeRun& run, const ApplyRequest& req, const std::string& settings = {},
                  SettingsPlan* plan = nullptr);
 
-std::string handleApply(const Request& req);
+nlohmann::json handleApply(const Request& req);
 
 inline constexpr Endpoint kApplyEndpoint{"/apply", BodyRead::Capped, handleApply, false};

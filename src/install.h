@@ -6,6 +6,6 @@
 
 #include "endpoint.h"
 
-std::string handleInstall(const Request& req);
+nlohmann::json handleInstall(const Request& req);
 
 inline constexpr Endpoint kInstallEndpoint{"/install", BodyRead::Streamed, handleInstall, false};

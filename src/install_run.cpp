@@ -24,7 +24,19 @@ struct Job {
   Parts target;      // below Mods
   bool old = false;  // replaces the folder there, which goes into the backup
   std::function<Refusal(const std::string& stage)> fill;
+  // Reads what fill writes from the archive, writing nothing.
+  std::function<Refusal()> check;
 };
+
+// The dry run's reading of a source, or of loose files: each refusal as
+// the writing would give it; nothing to read, nothing refused.
+Refusal checked(const std::function<Refusal()>& check) { return check ? check() : Refusal(); }
+Refusal checkedLoose(const LooseCheck& check, const std::vector<std::size_t>& files) {
+  for (std::size_t f : files) {
+    if (Refusal no = check ? check(f) : Refusal()) return no;
+  }
+  return {};
+}
 
 struct Jobs {
   std::vector<Job> jobs;
@@ -58,7 +70,7 @@ Refusal writeLoose(const LooseWriter& loose, std::size_t i, const Parts& rest, c
 // kept ones, and the loose files the archive lays over it. A root laid over
 // the installed mod is written on a copy of it, nothing removed.
 void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl, const std::vector<Source>& sources,
-              const LooseWriter& loose, Jobs& out) {
+              const LooseWriter& loose, const LooseCheck& looseCheck, Jobs& out) {
   for (std::size_t i = 0; i < pl.roots.size(); ++i) {
     const Placement::Root& r = pl.roots[i];
     const ManifestInfo& info = r.over ? *r.over : in.roots[i].info;
@@ -84,6 +96,10 @@ void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl,
                             if (Refusal no = writeLoose(loose, r.overlay[k], r.overlayRest[k], stage, spell)) return no;
                           }
                           return Refusal();
+                        },
+                        [&r, &src = sources[i], &looseCheck] {
+                          if (Refusal no = checked(src.check)) return no;
+                          return checkedLoose(looseCheck, r.overlay);
                         }});
   }
 }
@@ -91,7 +107,7 @@ void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl,
 // A new pack, written whole: its parts where the archive has them, and its
 // loose files (changelogs, readmes).
 void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source>& sources, const LooseWriter& loose,
-              Jobs& out) {
+              const LooseCheck& looseCheck, Jobs& out) {
   for (std::size_t p = 0; p < pl.packs.size(); ++p) {
     out.jobs.push_back({{pl.packs[p].folder}, false, [&in, &pl, &sources, &loose, p](const std::string& stage) -> Refusal {
                           for (std::size_t i = 0; i < pl.roots.size(); ++i) {
@@ -105,13 +121,21 @@ void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source
                             if (Refusal no = loose(f, tail(in.loose[f], 1), stage)) return no;
                           }
                           return Refusal();
+                        },
+                        [&pl, &sources, &looseCheck, p] {
+                          for (std::size_t i = 0; i < pl.roots.size(); ++i) {
+                            if (pl.roots[i].pack != p) continue;
+                            if (Refusal no = checked(sources[i].check)) return no;
+                          }
+                          return checkedLoose(looseCheck, pl.packs[p].loose);
                         }});
   }
 }
 
 // Files laid over an installed mod: a copy of it with the files written on
 // top, put in its place like an update.
-void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter& loose, Jobs& out) {
+void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter& loose, const LooseCheck& looseCheck,
+                 Jobs& out) {
   for (const Placement::Overlay& o : pl.overlays) {
     out.keys.insert(idKey(o.info.id));
     nlohmann::json change = changeOf("overlay", o.target, o.info, o.info.version, {});
@@ -124,7 +148,8 @@ void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter
                             if (Refusal no = writeLoose(loose, o.files[k], o.rest[k], stage, spell)) return no;
                           }
                           return Refusal();
-                        }});
+                        },
+                        [&o, &looseCheck] { return checkedLoose(looseCheck, o.files); }});
   }
 }
 
@@ -172,13 +197,13 @@ std::string below(const std::string& base, const Parts& parts) {
 }
 
 Refusal installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources, const LooseWriter& loose,
-                    bool dry, InstallReport& out) {
+                    bool dry, InstallReport& out, const LooseCheck& looseCheck) {
   const Placement pl = placeArchive(in, worldOf(run.mods()));
   if (pl.refusal) return pl.refusal;
   Jobs j;
-  rootJobs(run.mods(), in, pl, sources, loose, j);
-  packJobs(in, pl, sources, loose, j);
-  overlayJobs(run.mods(), pl, loose, j);
+  rootJobs(run.mods(), in, pl, sources, loose, looseCheck, j);
+  packJobs(in, pl, sources, loose, looseCheck, j);
+  overlayJobs(run.mods(), pl, loose, looseCheck, j);
   out.changes = j.changes;
   for (const std::string& dir : pl.left) out.left.push_back(nativeRel(relParts(dir)));
   out.ignored = ignoredList(in, pl);
@@ -186,6 +211,10 @@ Refusal installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Sourc
   bool old = false;
   for (const Job& job : j.jobs) old = old || job.old;
   if (dry) {
+    // As the change: every file read before the backup folder is asked for.
+    for (const Job& job : j.jobs) {
+      if (Refusal no = job.check()) return no;
+    }
     std::string backup;
     return old ? run.backupFolder(backup) : Refusal();
   }

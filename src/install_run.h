@@ -46,14 +46,21 @@ Refusal installMods(ChangeRun& run, std::vector<Incoming> mods_in, InstallReport
 // over is given.
 struct Source {
   std::function<Refusal(const std::string& folder, const Respell& over)> fill;
+  // Reads every file fill would write to its end, writing nothing: fill's
+  // refusal of a damaged file, if any. Only a dry run asks.
+  std::function<Refusal()> check = nullptr;
 };
 // Writes loose file i of the plan at rest below folder, replacing a file there.
 using LooseWriter = std::function<Refusal(std::size_t i, const Parts& rest, const std::string& folder)>;
+// Reads loose file i to its end as the writer would write it.
+using LooseCheck = std::function<Refusal(std::size_t i)>;
 
 // The plan's change made by the run (one Source per root of in), or with
-// dry only checked; out tells it either way.
+// dry only checked: every file the change would write read to its end, in
+// the order the change writes them, so that the dry run refuses what the
+// change would. out tells it either way.
 Refusal installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources, const LooseWriter& loose,
-                    bool dry, InstallReport& out);
+                    bool dry, InstallReport& out, const LooseCheck& looseCheck = nullptr);
 
 // parts below base, joined by the system's separator.
 std::string below(const std::string& base, const Parts& parts);

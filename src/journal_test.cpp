@@ -67,7 +67,7 @@ class Journalled : public testmods::ModsOnMemory {
     };
   }
   nlohmann::json last() {
-    return nlohmann::json::parse(handleLast(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}));
+    return handleLast(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()});
   }
 };
 
@@ -93,6 +93,16 @@ TEST_P(Journalled, AJournalOfThisProgramRoundTrips) {
   EXPECT_EQ(kindText(j.change.kind), "apply");
 }
 
+// A record the next start would refuse to read is never written: the
+// change is refused before its first step.
+TEST_P(Journalled, ARecordTooLargeToReadBackIsNotWritten) {
+  Change c;
+  c.mods = mods;
+  c.about = {{"off", std::vector<std::string>(kJournalLimit / 4, "A")}};
+  EXPECT_TRUE(writeJournal(journal(), c));
+  EXPECT_FALSE(memory::exists(journal()));
+}
+
 // Each of these once made the roll-back at start, or "/undo", rename, move
 // into Mods or delete outside it.
 TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
@@ -111,7 +121,7 @@ TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
       if (atStart) {
         recoverChanges(ctx);
       } else {
-        EXPECT_EQ(nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()})),
+        EXPECT_EQ(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}),
                   (nlohmann::json{{"error", "没有可以撤销的更改"}})) << c.what;
       }
       EXPECT_EQ(tree(), before) << c.what;

@@ -53,7 +53,7 @@ void tidy(const std::string& settings, const std::string& journal) {
 
 }  // namespace
 
-std::string handleKeep(const Request& req) {
+nlohmann::json handleKeep(const Request& req) {
   std::string path, key;
   bool fromMods = false, given = false;
   SetSide side;
@@ -65,33 +65,32 @@ std::string handleKeep(const Request& req) {
     if (equalFold(k, "copies")) return given = decodeCopies(v, copies);
     return true;
   });
-  if (!ok || fromMods == given) return encode(errorAnswer(kBadBody));
+  if (!ok || fromMods == given) return errorAnswer(kBadBody);
   if (key.empty()) key = newStoreKey();
-  if (!storeKey(key)) return encode(errorAnswer(kBadStoreKey));
-  if (fromMods && !scannedMods(req.ctx, path)) return encode(errorAnswer(kPathChanged));
+  if (!storeKey(key)) return errorAnswer(kBadStoreKey);
+  if (fromMods && !scannedMods(req.ctx, path)) return errorAnswer(kPathChanged);
   std::lock_guard lock(req.ctx.switchLock);
   const std::string settings = settingsFolder(req.ctx);
   tidy(settings, journalPath(req.ctx));
   if (fromMods) {
     for (const SetMod& m : side.mods) {
       ModConfig c;
-      if (Refusal no = configOf(path, m, c)) return encode(errorAnswer(no.text()));
+      if (Refusal no = configOf(path, m, c)) return errorAnswer(no.text());
       if (c.found) copies.push_back({m.id, m.name, slashed(m.dir), c.file, std::move(c.bytes)});
     }
   }
-  if (std::string err = replaceStore(settings, key, copies); !err.empty()) return encode(errorAnswer(err));
-  return encode(nlohmann::json{{"ok", true}, {"set", key}, {"kept", copies.size()}});
+  if (Refusal no = replaceStore(settings, key, copies)) return errorAnswer(no.text());
+  return nlohmann::json{{"ok", true}, {"set", key}, {"kept", copies.size()}};
 }
 
-std::string handleCopies(const Request& req) {
+nlohmann::json handleCopies(const Request& req) {
   const std::string key = textMember(membersOf(req.bytes), "set");
-  if (!storeKey(key)) return encode(errorAnswer(kBadStoreKey));
+  if (!storeKey(key)) return errorAnswer(kBadStoreKey);
   std::lock_guard lock(req.ctx.switchLock);
   const std::string settings = settingsFolder(req.ctx);
   settleStore(settings, key);
-  std::string err;
-  std::vector<Copy> copies = readStore(storePath(settings, key), err);
-  if (!err.empty()) return encode(errorAnswer(err));
+  std::vector<Copy> copies;
+  if (Refusal no = readStore(storePath(settings, key), copies)) return errorAnswer(no.text());
   nlohmann::json list = nlohmann::json::array();
   std::size_t left = 0;
   for (const Copy& c : copies) {
@@ -102,5 +101,5 @@ std::string handleCopies(const Request& req) {
     }
     list.push_back({{"UniqueID", c.id}, {"Name", c.name}, {"folder", c.folder}, {"file", c.file}, {"text", c.bytes}});
   }
-  return encode(nlohmann::json{{"copies", list}, {"left", left}});
+  return nlohmann::json{{"copies", list}, {"left", left}};
 }

@@ -7,8 +7,8 @@
 
 #include "endpoint.h"
 
-std::string handleKeep(const Request& req);
-std::string handleCopies(const Request& req);
+nlohmann::json handleKeep(const Request& req);
+nlohmann::json handleCopies(const Request& req);
 
 inline constexpr Endpoint kKeepEndpoint{"/keep", BodyRead::Capped, handleKeep, false};
 inline constexpr Endpoint kCopiesEndpoint{"/copies", BodyRead::Capped, handleCopies, false};

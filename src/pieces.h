@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,3 +31,17 @@ class Pieces {
     return all;
   }
 };
+
+// A body that is one text, known whole.
+inline std::shared_ptr<const Pieces> wholeText(std::string text) {
+  class Whole : public Pieces {
+   public:
+    explicit Whole(std::string t) : text_(std::move(t)) {}
+    std::optional<std::uint64_t> size() const override { return text_.size(); }
+    bool write(const Sink& out) const override { return out(text_); }
+
+   private:
+    std::string text_;
+  };
+  return std::make_shared<const Whole>(std::move(text));
+}

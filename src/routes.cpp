@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apply.h"
+#include "encode.h"
 #include "gate.h"
 #include "inspect.h"
 #include "install.h"
@@ -140,7 +141,7 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   }
   try {
     if (e->pieces) a.pieces = e->pieces(req);
-    else a.body = e->handler(req);
+    else a.body = encode(e->handler(req));
   } catch (...) {
     // Anything a handler throws (a failed allocation too) ends that request
     // alone; a change run it held has put everything back on the way out.

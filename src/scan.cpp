@@ -23,6 +23,8 @@ const char kNotInstalled[] = "请在路径设置填写已安装 SMAPI 的游戏 
 const char kNotFullPath[] = "请填写 Mods 文件夹完整路径";
 const char kNoManifest[] = "未找到 manifest.json，请检查目录和读取权限";
 const char kNoFolder[] = "这个文件夹不存在";
+const char kIsFile[] = "这是一个文件，不是文件夹";
+const char kModsLink[] = "Mods 是一个链接，请填写它指向的真实文件夹";
 const char kNoSmapi[] = "这里没有 SMAPI：请填写装有 SMAPI 的游戏文件夹，或其中的 Mods 文件夹。";
 const char kNoLog[] = "未找到日志";
 const char kLogTooBig[] = "日志超过 64 MB，已跳过";
@@ -69,9 +71,15 @@ Log readLog(const std::string& path, bool withText) {
     if (withText) log.texts.push_back({"log", "", std::move(file), kLogLimit});
     return std::move(log);
   };
-  if (!lowerAscii(path).ends_with(".txt")) return stamped(kNoLog);
+  // A log not found says where it was looked for, so the player can tell
+  // whether to point the settings elsewhere.
+  auto notFound = [&] {
+    log.stamps["logAt"] = path;
+    return stamped(kNoLog);
+  };
+  if (!lowerAscii(path).ends_with(".txt")) return notFound();
   platform::Status st = platform::targetStatus(path);
-  if (st.err || st.kind != 0) return stamped(kNoLog);
+  if (st.err || st.kind != 0) return notFound();
   if (st.size > kLogLimit) return stamped(kLogTooBig);
   readCrash(path, withText, log);
   // Read as the answer is written, a piece at a time; a failed read still
@@ -207,8 +215,14 @@ Choice chooseMods(const std::string& given) {
   if (installed(path)) return {path};
   const std::string inner = native::join({path, "Mods"});
   if (installed(inner)) return {inner};
+  // Nothing inside Mods may lead elsewhere, Mods itself included: a linked
+  // Mods is named as such, not as missing.
+  auto linked = [](const platform::Status& s) { return !s.err && (s.kind & (platform::kLink | platform::kIrregular)); };
   platform::Status st = platform::ownStatus(path);
-  if (st.err || !(st.kind & platform::kFolder)) return {"", kNoFolder};
+  if (linked(st) && equalFold(native::base(path), "Mods")) return {"", kModsLink};
+  if (st.err || linked(st)) return {"", kNoFolder};
+  if (!(st.kind & platform::kFolder)) return {"", kIsFile};
+  if (linked(platform::ownStatus(inner))) return {"", kModsLink};
   return {"", kNoSmapi};
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "manifest.h"
 #include "members.h"
 #include "mods_path.h"
 #include "own_names.h"
@@ -14,8 +15,6 @@ namespace {
 const char kNotModFolder[] = "只支持独立模组目录";
 const char kFolderChanged[] = "目录已变动，请重新扫描";
 const char kUnreadable[] = "无法读取模组的设置文件：";
-
-std::string idKey(const std::string& id) { return lowerAscii(id); }
 
 // The mod's folder as it stands before the switch: its plain name, or
 // switched off when only that stands.
@@ -55,9 +54,8 @@ Refusal saveLeft(ChangeRun& run, const std::string& settings, const SetSide& lea
                      SettingsPlan& plan) {
   settleStore(settings, leave.set);
   const std::string store = storePath(settings, leave.set);
-  std::string err;
-  std::vector<Copy> old = readStore(store, err);
-  if (!err.empty()) return err;
+  std::vector<Copy> old;
+  if (Refusal no = readStore(store, old)) return no;
   std::vector<Copy> fresh;
   std::set<std::string> ids;
   for (const SetMod& m : leave.mods) {
@@ -85,9 +83,8 @@ Refusal saveLeft(ChangeRun& run, const std::string& settings, const SetSide& lea
 Refusal writeEntered(ChangeRun& run, const std::string& settings, const SetSide& enter, bool dry,
                          SettingsPlan& plan) {
   settleStore(settings, enter.set);
-  std::string err;
-  std::vector<Copy> copies = readStore(storePath(settings, enter.set), err);
-  if (!err.empty()) return err;
+  std::vector<Copy> copies;
+  if (Refusal no = readStore(storePath(settings, enter.set), copies)) return no;
   std::map<std::string, const SetMod*> byId;
   for (const SetMod& m : enter.mods) byId.emplace(idKey(m.id), &m);
   std::string stage, backup;

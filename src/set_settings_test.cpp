@@ -53,10 +53,10 @@ class SetSettings : public testmods::ModsOnMemory {
     return applySet(run, request(check), settings(), &plan).text();
   }
   std::map<std::string, std::string> copies(const std::string& key) const {
-    std::string err;
+    std::vector<Copy> read;
+    EXPECT_EQ(readStore(store(key), read).text(), "");
     std::map<std::string, std::string> out;
-    for (const Copy& c : readStore(store(key), err)) out[c.id] = c.file + "=" + c.bytes;
-    EXPECT_EQ(err, "");
+    for (const Copy& c : read) out[c.id] = c.file + "=" + c.bytes;
     return out;
   }
 };
@@ -94,7 +94,7 @@ TEST_P(SetSettings, TheSetLeftKeepsWhatItsModsHoldAndTheSetEnteredIsWritten) {
 
   // Undone: every file as it was, at its own path.
   nlohmann::json undone =
-      nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}));
+      handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()});
   ASSERT_EQ(undone.value("ok", false), true) << undone.dump();
   const auto now = tree();
   for (const auto& [p, v] : before) {

@@ -68,36 +68,31 @@ ModConfig readConfig(const std::string& modFolder) {
   return out;
 }
 
-std::vector<Copy> readStore(const std::string& store, std::string& error) {
+Refusal readStore(const std::string& store, std::vector<Copy>& out) {
+  out.clear();
   platform::Contents index = platform::readFile(native::join({store, kIndex}));
-  if (index.err) {
-    if (!index.err.notExist) error = kUnreadable;
-    return {};
-  }
+  if (index.err) return index.err.notExist ? Refusal() : kUnreadable;
   nlohmann::json j = nlohmann::json::parse(index.bytes, nullptr, false);
   auto list = j.is_object() ? j.find("copies") : j.end();
-  if (!j.is_object() || j.value("version", 0) != kStoreVersion || list == j.end() || !list->is_array()) {
-    error = kUnreadable;
-    return {};
-  }
-  std::vector<Copy> out;
+  if (!j.is_object() || j.value("version", 0) != kStoreVersion || list == j.end() || !list->is_array())
+    return kUnreadable;
   for (const auto& e : *list) {
     auto text = [&](const char* k) { return e.is_object() && e.contains(k) && e[k].is_string() ? e[k].get<std::string>() : ""; };
     const std::string n = text("copy");
     Copy c{text("UniqueID"), text("Name"), text("folder"), text("file"), ""};
     if (c.id.empty() || !configName(c.file) || n.empty() || n.find_first_not_of("0123456789") != std::string::npos) {
-      error = kUnreadable;
-      return {};
+      out.clear();
+      return kUnreadable;
     }
     platform::Contents bytes = platform::readFile(native::join({store, n}));
     if (bytes.err) {
-      error = kUnreadable;
-      return {};
+      out.clear();
+      return kUnreadable;
     }
     c.bytes = std::move(bytes.bytes);
     out.push_back(std::move(c));
   }
-  return out;
+  return {};
 }
 
 platform::Error writeStore(const std::string& folder, const std::vector<Copy>& copies) {
@@ -123,7 +118,7 @@ void settleStore(const std::string& settings, const std::string& key) {
   if (!exists(store) && exists(aside)) platform::moveFolder(aside, store);
 }
 
-std::string replaceStore(const std::string& settings, const std::string& key, const std::vector<Copy>& copies) {
+Refusal replaceStore(const std::string& settings, const std::string& key, const std::vector<Copy>& copies) {
   settleStore(settings, key);
   const std::string store = storePath(settings, key), aside = native::join({settings, kAsidePrefix + key});
   const std::string fresh = native::join({settings, kNewPrefix + newStoreKey()});
@@ -144,7 +139,7 @@ std::string replaceStore(const std::string& settings, const std::string& key, co
     return "无法保存设置：" + e.message;
   }
   removeTree(aside);
-  return "";
+  return {};
 }
 
 void tidyStores(const std::string& settings, const std::vector<std::string>& keep) {

@@ -10,6 +10,7 @@
 
 #include "context.h"
 #include "platform/platform.h"
+#include "refusal.h"
 
 constexpr int kStoreVersion = 1;
 
@@ -42,17 +43,17 @@ struct ModConfig {
 };
 ModConfig readConfig(const std::string& modFolder);
 
-// The copies of a store; none when it is missing. An unreadable store is a
-// failure: the text to answer in error.
-std::vector<Copy> readStore(const std::string& store, std::string& error);
+// The copies of a store into out; none when it is missing. An unreadable
+// store is refused.
+Refusal readStore(const std::string& store, std::vector<Copy>& out);
 // Writes the copies into folder, made when missing.
 platform::Error writeStore(const std::string& folder, const std::vector<Copy>& copies);
 
 // A store replaced outside a change (a set saved or imported): written into
 // a new folder, the old one renamed aside, the new one into its place, the
 // old one removed. A store found missing with its aside copy present (a
-// replacement cut short) is moved back first. "" or the failure text.
-std::string replaceStore(const std::string& settings, const std::string& key, const std::vector<Copy>& copies);
+// replacement cut short) is moved back first.
+Refusal replaceStore(const std::string& settings, const std::string& key, const std::vector<Copy>& copies);
 // Moves back a store a replacement cut short.
 void settleStore(const std::string& settings, const std::string& key);
 

@@ -40,4 +40,4 @@ nlohmann::json toggle(Context& ctx, std::string_view body) {
   return {{"ok", true}};
 }
 
-std::string handleToggle(const Request& req) { return encode(toggle(req.ctx, req.bytes)); }
+nlohmann::json handleToggle(const Request& req) { return toggle(req.ctx, req.bytes); }

@@ -49,28 +49,28 @@ nlohmann::json describe(const Change& c) {
   return d;
 }
 
-std::string handleUndo(const Request& req) {
+nlohmann::json handleUndo(const Request& req) {
   const std::string path = textMember(membersOf(req.bytes), "path");
   ChangeRun run(req.ctx, path, ChangeKind::Undo);
-  if (run.refusal()) return encode(errorAnswer(run.refusal().text()));
+  if (run.refusal()) return errorAnswer(run.refusal().text());
   const std::optional<Change>& last = run.last();
-  if (!undoable(last, path)) return encode(errorAnswer(kNothing));
+  if (!undoable(last, path)) return errorAnswer(kNothing);
   std::string backup;
   for (const Move& m : last->moves) {
     if (!m.staged || !backup.empty()) continue;
-    if (Refusal no = run.backupFolder(backup)) return encode(errorAnswer(no.text()));
+    if (Refusal no = run.backupFolder(backup)) return errorAnswer(no.text());
   }
   std::vector<Move> moves;
-  if (Refusal no = reversalOf(*last, backup, moves)) return encode(errorAnswer(no.text()));
+  if (Refusal no = reversalOf(*last, backup, moves)) return errorAnswer(no.text());
   for (const Move& m : moves) run.planRename(m.from, m.to);
-  if (Refusal no = run.commit(describe(*last))) return encode(errorAnswer(no.text()));
-  return encode(nlohmann::json{{"ok", true}, {"change", describe(*last)}});
+  if (Refusal no = run.commit(describe(*last))) return errorAnswer(no.text());
+  return nlohmann::json{{"ok", true}, {"change", describe(*last)}};
 }
 
-std::string handleLast(const Request& req) {
+nlohmann::json handleLast(const Request& req) {
   const std::string path = textMember(membersOf(req.bytes), "path");
   LastChange last = readLast(req.ctx);
   nlohmann::json answer = {{"change", undoable(last.change, path) ? describe(*last.change) : nlohmann::json()}};
   if (!last.notice.empty()) answer["notice"] = last.notice;
-  return encode(answer);
+  return answer;
 }

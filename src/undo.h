@@ -24,8 +24,8 @@ Refusal reversalOf(const Change& done, const std::string& backupRoot, std::vecto
 // What the page is told of a change: its kind, time and what it was.
 nlohmann::json describe(const Change& c);
 
-std::string handleUndo(const Request& req);
-std::string handleLast(const Request& req);
+nlohmann::json handleUndo(const Request& req);
+nlohmann::json handleLast(const Request& req);
 
 inline constexpr Endpoint kUndoEndpoint{"/undo", BodyRead::Capped, handleUndo, false};
 inline constexpr Endpoint kLastEndpoint{"/last", BodyRead::Capped, handleLast, false};

@@ -13,7 +13,7 @@ namespace memory = platform::memory;
 
 class Undo : public testmods::ModsOnMemory {
  protected:
-  nlohmann::json undo() { return nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()})); }
+  nlohmann::json undo() { return handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }
   void installThree() {
     mod("A", "A");
     mod("Pack/.burrow-off-B", "B");

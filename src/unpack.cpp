@@ -1,7 +1,10 @@
 #include "unpack.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "archive_layout.h"
 #include "paths.h"
@@ -59,6 +62,11 @@ struct Seen {
 
 }  // namespace
 
+const char kTooManyMods[] = "压缩包里的模组超过 10000 个，请分批安装";
+const char kManifestsTooLarge[] = "压缩包里的清单合计超过 64 MiB，请分批安装";
+
+zip::Budget manifestBudget(std::function<bool()> stop) { return {kMaxManifests, kManifestBytes, std::move(stop)}; }
+
 Refusal entryError(const std::string& name, const std::string& why) {
   return "压缩包条目无法解压：" + name + "（" + why + "）";
 }
@@ -104,7 +112,7 @@ Refusal clashOf(Seen& seen, const zip::Entry& e, const EntryPath& p, bool folder
 struct Checked {
   std::vector<zip::Entry> entries;
   std::vector<Parts> manifests;  // the folder of each manifest.json
-  std::vector<std::string> manifestNames;
+  std::vector<zip::Entry> manifestEntries;
   Refusal refusal;
 };
 
@@ -128,7 +136,7 @@ Checked checkEntries(const zip::ReadAt& src, const zip::Directory& dir, const Na
     if (out.refusal) return false;
     if (!folder && equalFold(p.parts.back(), "manifest.json")) {
       out.manifests.emplace_back(p.parts.begin(), p.parts.end() - 1);
-      out.manifestNames.push_back(e.name);
+      out.manifestEntries.push_back(e);
     }
     out.entries.push_back(e);
     return true;
@@ -137,19 +145,22 @@ Checked checkEntries(const zip::ReadAt& src, const zip::Directory& dir, const Na
   return out;
 }
 
-// Each entry to the root it lies below; files below none are loose.
+// Each entry to the root it lies below (roots never lie below one another,
+// so at most one folder above it is a root); files below none are loose.
 void assignEntries(const std::vector<zip::Entry>& entries, ArchivePlan& plan) {
+  std::unordered_map<std::string, std::size_t> roots;
+  for (std::size_t i = 0; i < plan.roots.size(); ++i) roots.emplace(folderKey(plan.roots[i].prefix, plan.roots[i].prefix.size()), i);
   for (const zip::Entry& e : entries) {
     EntryPath p = splitEntry(e.name);
-    bool placed = false;
-    for (ArchiveRoot& r : plan.roots) {
-      if (p.parts.size() > r.prefix.size() && below(p.parts, r.prefix)) {
-        r.entries.push_back(e);
-        placed = true;
-        break;
-      }
+    std::optional<std::size_t> root;
+    std::string key;
+    for (std::size_t n = 0; n < p.parts.size() && !root; ++n) {
+      if (auto it = roots.find(key); it != roots.end()) root = it->second;
+      key += foldCase(p.parts[n]) + '/';
     }
-    if (!placed && !isFolder(e, p)) {
+    if (root) {
+      plan.roots[*root].entries.push_back(e);
+    } else if (!isFolder(e, p)) {
       plan.loose.push_back(e);
       plan.looseParts.push_back(std::move(p.parts));
     }
@@ -157,15 +168,14 @@ void assignEntries(const std::vector<zip::Entry>& entries, ArchivePlan& plan) {
 }
 
 Refusal readManifests(const zip::ReadAt& src, std::uint64_t size, ArchivePlan& plan) {
-  zip::Budget budget;  // one for the whole archive's manifest reads
+  zip::Budget budget = manifestBudget(nullptr);  // one for the whole archive's manifest reads
   for (ArchiveRoot& r : plan.roots) {
-    for (const zip::Entry& e : r.entries) {
-      if (e.name != r.manifestEntry) continue;
-      std::optional<std::string> text = zip::readEntry(src, size, e, 262144, budget);
-      std::optional<ManifestInfo> info = text ? readManifest(*text) : std::nullopt;
-      if (!info) return kBadManifest + e.name;
-      r.info = *info;
-    }
+    const zip::Entry& e = r.manifest;
+    if (!budget.covers(std::min<std::uint64_t>(e.size, kManifestReadLimit))) return kManifestsTooLarge;
+    std::optional<std::string> text = zip::readEntry(src, size, e, kManifestReadLimit, budget);
+    std::optional<ManifestInfo> info = text ? readManifest(*text) : std::nullopt;
+    if (!info) return kBadManifest + e.name;
+    r.info = *info;
   }
   return {};
 }
@@ -189,10 +199,14 @@ ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRu
     plan.refusal = checked.refusal;
     return plan;
   }
+  if (checked.manifests.size() > kMaxManifests) {
+    plan.refusal = kTooManyMods;
+    return plan;
+  }
   for (std::size_t i : rootFolders(checked.manifests)) {
     ArchiveRoot root;
     root.prefix = checked.manifests[i];
-    root.manifestEntry = checked.manifestNames[i];
+    root.manifest = checked.manifestEntries[i];
     plan.roots.push_back(std::move(root));
   }
   assignEntries(checked.entries, plan);
@@ -255,6 +269,21 @@ Refusal unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot
     if (!err && over) err = platform::removeFile(target);
     if (err) return entryError(e.name, "写入失败：" + err.message);
     if (Refusal no = writeEntry(src, size, e, target, budget)) return no;
+  }
+  return {};
+}
+
+Refusal checkEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, zip::Budget& budget) {
+  if (budget.stopped()) return entryError(e.name, copyFailure(zip::CopyFault::Stopped, {}));
+  zip::CopyFault why = zip::copyEntry(src, size, e, [](const char*, std::size_t) { return true; }, budget);
+  if (why != zip::CopyFault::None) return entryError(e.name, copyFailure(why, {}));
+  return {};
+}
+
+Refusal checkRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root, zip::Budget& budget) {
+  for (const zip::Entry& e : root.entries) {
+    if (isFolder(e, splitEntry(e.name))) continue;
+    if (Refusal no = checkEntry(src, size, e, budget)) return no;
   }
   return {};
 }

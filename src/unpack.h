@@ -3,6 +3,7 @@
 // written into a folder of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,9 +17,21 @@
 constexpr std::uint64_t kMaxEntries = 100000;
 constexpr std::uint64_t kMaxUnpacked = 4294967296ULL;  // 4 GiB
 
+// The manifests read out of one archive, by "/install" and "/zip" alike:
+// at most kMaxManifests entries named manifest.json, each up to 256 KiB, all
+// together up to 64 MiB (all-in-one packs hold a few thousand mods, each
+// manifest a few KiB). Past either bound the archive is refused with
+// kTooManyMods or kManifestsTooLarge.
+constexpr std::uint64_t kMaxManifests = 10000;
+constexpr std::size_t kManifestReadLimit = 262144;
+constexpr std::uint64_t kManifestBytes = 64ULL << 20;
+extern const char kTooManyMods[];
+extern const char kManifestsTooLarge[];
+zip::Budget manifestBudget(std::function<bool()> stop);
+
 struct ArchiveRoot {
   std::vector<std::string> prefix;  // the root folder's parts; empty for the archive's top
-  std::string manifestEntry;        // the manifest's entry name as stored
+  zip::Entry manifest;              // its manifest.json
   ManifestInfo info;
   std::vector<zip::Entry> entries;  // the entries below the root
 };
@@ -46,6 +59,12 @@ using Respell = std::function<std::string(const std::string& rel)>;
 // replacing a file there.
 Refusal unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
                        const std::string& folder, zip::Budget& budget, const Respell& over = nullptr);
+
+// Reads every file entry of the root to its end, checking its size and
+// CRC-32 as unpackRoot does, writing nothing: unpackRoot's refusal, if any.
+Refusal checkRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root, zip::Budget& budget);
+// The same for one entry, as unpackOver would write it.
+Refusal checkEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, zip::Budget& budget);
 
 // Writes one entry at target, replacing a file there and making its folders:
 // a file laid over an installed mod.

@@ -107,6 +107,8 @@ TEST(Plan, RefusalsNameTheEntryAndWhy) {
   };
   for (const auto& [members, want] : cases) EXPECT_EQ(archive(members).plan().refusal.text(), want) << want;
   EXPECT_EQ(Archive{"not a zip"}.plan().refusal.text(), "压缩包无法读取");
+  const std::string whole = testzip::build({mf("M/manifest.json"), {"M/a.png", std::string(3000, 'p'), 0}});
+  EXPECT_EQ(Archive{whole.substr(0, whole.size() - 10)}.plan().refusal.text(), "压缩包不完整，可能没有下载完，请重新下载");
   EXPECT_EQ(Archive{std::string("Rar!\x1a\x07\x01\x00rest", 12)}.plan().refusal.text(),
             "这是 RAR 压缩包，请先用解压软件解压，再把模组文件夹拖进来");
   EXPECT_EQ(Archive{std::string("7z\xbc\xaf\x27\x1c\x00\x04rest", 12)}.plan().refusal.text(),
@@ -124,13 +126,31 @@ TEST(Plan, TheEntryCapHoldsWhenTheCountWraps) {
   EXPECT_EQ(archive(many).plan().refusal.text(), "压缩包的条目超过 100000 个");
 }
 
+// Archives of more than 100 mods were refused as if the 101st manifest
+// could not be read.
+TEST(Plan, AllInOnePacksArePlannedWholeAndOnesPastTheBoundRefusedSo) {
+  std::vector<Member> pack;
+  for (int i = 0; i < 5000; ++i) {
+    pack.push_back(mf("整合包/M" + std::to_string(i) + "/manifest.json", "M" + std::to_string(i)));
+    pack.push_back({"整合包/M" + std::to_string(i) + "/content.json", "{}"});
+  }
+  ArchivePlan p = archive(pack).plan();
+  ASSERT_EQ(p.refusal.text(), "");
+  ASSERT_EQ(p.roots.size(), 5000u);
+  EXPECT_EQ(p.roots[4999].info.id, "M4999");
+  EXPECT_EQ(p.roots[4999].entries.size(), 2u);
+  std::vector<Member> many;
+  for (std::uint64_t i = 0; i <= kMaxManifests; ++i) many.push_back(mf("M" + std::to_string(i) + "/manifest.json"));
+  EXPECT_EQ(archive(many).plan().refusal.text(), "压缩包里的模组超过 10000 个，请分批安装");
+}
+
 TEST(Plan, NamesInTheCodePageOfAChineseSystemAreRead) {
   // 模组/manifest.json and 模组/说明.txt in code page 936, no UTF-8 flag.
   ArchivePlan p = archive({mf("\xC4\xA3\xD7\xE9/manifest.json"), {"\xC4\xA3\xD7\xE9/\xCB\xB5\xC3\xF7.txt", "x"}}).plan();
   ASSERT_EQ(p.refusal.text(), "");
   ASSERT_EQ(p.roots.size(), 1u);
   EXPECT_EQ(prefixOf(p.roots[0]), "模组");
-  EXPECT_EQ(p.roots[0].manifestEntry, "模组/manifest.json");
+  EXPECT_EQ(p.roots[0].manifest.name, "模组/manifest.json");
   EXPECT_EQ(p.roots[0].entries[1].name, "模组/说明.txt");
 }
 
@@ -179,15 +199,35 @@ TEST_F(Unpack, ABombStopsAtItsDeclaredSize) {
   EXPECT_LE(fs::file_size(root + "/bomb.bin"), 1000u);
 }
 
-TEST_F(Unpack, ADamagedEntryFailsItsCheck) {
-  std::vector<Member> members{mf("Mod/manifest.json"), {"Mod/a.txt", "hello there", 0}};
-  std::string bytes = testzip::build(members);
-  bytes[members[1].dataOffset] ^= 1;
-  Archive a{bytes};
-  ArchivePlan p = a.plan();
-  ASSERT_EQ(p.refusal.text(), "");
-  zip::Budget budget = unpackBudget(nullptr);
-  EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], root, budget).text(), "压缩包条目无法解压：Mod/a.txt（CRC-32 校验不符）");
+// The dry run once passed what the install then refused: it reads every
+// entry to its end as the install does, and gives the same words.
+TEST_F(Unpack, ADamagedEntryFailsItsCheckInTheWritingAndInTheDryRunAlike) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i * 7919 % 10007);
+  Member cut{"Mod/b.txt", text};
+  cut.stored = testzip::deflateRaw(text).substr(0, 100);  // a deflate stream that ends early
+  struct Case {
+    Member member;
+    bool flip;
+    const char* want;
+  } cases[] = {
+      {{"Mod/a.txt", "hello there", 0}, true, "压缩包条目无法解压：Mod/a.txt（CRC-32 校验不符）"},
+      {cut, false, "压缩包条目无法解压：Mod/b.txt（数据已损坏）"},
+  };
+  for (Case& c : cases) {
+    std::vector<Member> members{mf("Mod/manifest.json"), c.member};
+    std::string bytes = testzip::build(members);
+    if (c.flip) bytes[members[1].dataOffset] ^= 1;
+    Archive a{bytes};
+    ArchivePlan p = a.plan();
+    ASSERT_EQ(p.refusal.text(), "") << c.want;
+    zip::Budget dry = unpackBudget(nullptr), real = unpackBudget(nullptr);
+    EXPECT_EQ(checkRoot(a.src(), a.bytes.size(), p.roots[0], dry).text(), c.want);
+    EXPECT_EQ(checkEntry(a.src(), a.bytes.size(), p.roots[0].entries[1], dry).text(), c.want);
+    const std::string folder = root + "/" + std::to_string(&c - cases);
+    fs::create_directory(folder);
+    EXPECT_EQ(unpackRoot(a.src(), a.bytes.size(), p.roots[0], folder, real).text(), c.want);
+  }
 }
 
 }  // namespace

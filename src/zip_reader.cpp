@@ -215,26 +215,39 @@ std::optional<Directory> readEnd64(const ReadAt& src, std::uint64_t endPos) {
   return Directory{u64(rec + 48), u64(rec + 40), u64(rec + 32)};
 }
 
-}  // namespace
+// The end record, which sits in the last 22 bytes plus a comment of up to
+// 65,535: its bytes and where it begins.
+struct EndRecord {
+  unsigned char bytes[kEndSize];
+  std::uint64_t at = 0;
+};
 
-std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSize) {
+std::optional<EndRecord> findEnd(const ReadAt& src, std::uint64_t archiveSize) {
   if (archiveSize < kEndSize) return std::nullopt;
-  // The end record sits in the last 22 bytes plus a comment of up to 65,535.
   std::size_t tailLen = static_cast<std::size_t>(std::min<std::uint64_t>(archiveSize, kEndSize + 0xffff));
   std::uint64_t tailPos = archiveSize - tailLen;
   std::vector<unsigned char> tail(tailLen);
   if (!readFull(src, tailPos, tail.data(), tailLen)) return std::nullopt;
   std::size_t i = tailLen - kEndSize + 1;
-  const unsigned char* end = nullptr;
   while (i-- > 0) {
     const unsigned char* p = tail.data() + i;
     if (u32(p) == kEndSig && i + kEndSize + u16(p + 20) <= tailLen) {
-      end = p;
-      break;
+      EndRecord out;
+      std::copy(p, p + kEndSize, out.bytes);
+      out.at = tailPos + i;
+      return out;
     }
   }
-  if (!end) return std::nullopt;
-  std::uint64_t endPos = tailPos + i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSize) {
+  std::optional<EndRecord> found = findEnd(src, archiveSize);
+  if (!found) return std::nullopt;
+  const unsigned char* end = found->bytes;
+  std::uint64_t endPos = found->at;
   Directory dir{u32(end + 16), u32(end + 12), u16(end + 10)};
   bool saturated = dir.count == 0xffff || dir.size == 0xffffffffu || dir.offset == 0xffffffffu;
   std::optional<Directory> big = readEnd64(src, endPos);
@@ -364,6 +377,8 @@ std::string otherArchive(const ReadAt& src, std::uint64_t archiveSize) {
     if (std::string_view(head, sizeof head) == magic)
       return std::string("这是 ") + kind + " 压缩包，请先用解压软件解压，再把模组文件夹拖进来";
   }
+  if (u32(reinterpret_cast<const unsigned char*>(head)) == kLocalSig && !findEnd(src, archiveSize))
+    return "压缩包不完整，可能没有下载完，请重新下载";
   return "";
 }
 

@@ -48,8 +48,10 @@ struct Entry {
 // with the link type in its mode).
 bool isLink(const Entry& e);
 
-// The refusal for an upload that is a RAR or 7z archive, told by its first
-// bytes; "" for anything else.
+// The refusal for an upload openArchive can't open when its bytes tell
+// why: a RAR or 7z archive, by its first bytes; a ZIP archive cut short (a
+// download that never finished: it begins as a ZIP archive does and has no
+// end record). "" for anything else.
 std::string otherArchive(const ReadAt& src, std::uint64_t archiveSize);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or

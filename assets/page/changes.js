@@ -310,11 +310,38 @@ async function listBackups(m, token) {
   }
   const list = d && Array.isArray(d.backups) ? d.backups : [];
   if (seq !== token || !list.length || !el('peek').firstChild) return;
-  el('peek').insertAdjacentHTML('beforeend', '<div id="backups"><small>备份</small><ul>' + list.map((b) =>
+  backupList = list;
+  el('peek').insertAdjacentHTML('beforeend', '<div id="backups" tabindex="-1"><small>备份</small><ul>' + list.map((b) =>
     '<li>v' + esc(b.version) + '　' + esc(b.time) + ' <button type="button" data-backup="' + esc(b.dir) + '">恢复此版本</button></li>').join('') +
     '</ul></div>');
+  const link = el('backupLink');
+  if (link) {
+    link.textContent = '备份 ' + list.length;
+    link.hidden = false;
+  }
 }
 
-function restore(dir) {
+// The backups the panel lists, for the restore's question.
+let backupList = [];
+
+// "备份 N" in the panel's version line: its list brought into the panel's
+// first screen (the panel scrolls inside itself, or the window on a narrow
+// one) and focused.
+function toBackups() {
+  const list = el('backups');
+  if (!list) return;
+  const peek = el('peek');
+  if (peek.scrollHeight > peek.clientHeight) peek.scrollTop += list.getBoundingClientRect().top - peek.getBoundingClientRect().top - 40;
+  list.scrollIntoView({ block: 'nearest' });
+  list.focus({ preventScroll: true });
+}
+
+// A restore to an older version than the installed one asks first, naming
+// both, as the install of an older archive does.
+async function restore(dir) {
+  const b = backupList.find((x) => x.dir === dir);
+  const m = mods[panel.i];
+  if (b && m && compareVersions(b.version, m.Version) < 0 &&
+    !(await ask('将把 ' + nameOf(m) + ' 从 ' + m.Version + ' 换回 ' + b.version + '（当前版本会先备份）', [], '恢复'))) return undefined;
   return runChange(() => api('restore', { path: db.path, dir }), { failure: '恢复失败', said: (d) => changeText(d.changes, true) });
 }

@@ -60,10 +60,10 @@ function panelHtml(m, c) {
     (notes.has(m) ? '<p role="note">' + notes.get(m).map(esc).join('<br>') + '</p>' : '') +
     '<div id="shot">读取素材中…</div>' +
     '<p>' + esc(about) + '</p>' +
-    '<small>' + esc(m.Name) + '　v' + esc(m.Version) + '<br>' + esc(m.Author) + (p.source ? '<br>来源　' + esc(p.source) : '') + '<br>前置　' +
+    '<small>' + esc(m.Name) + '　v' + esc(m.Version) + '<button type="button" id="backupLink" hidden></button><br>' + esc(m.Author) + (p.source ? '<br>来源　' + esc(p.source) : '') + '<br>前置　' +
     esc(deps.length ? deps.join('、') : '未声明') + '</small>' +
-    '<p>' + esc(p.note) + '</p>' +
-    '<button type="button">编辑档案</button> ' + link(p.url, '原帖') + ' ' + nexusLink(nexusOf(m)) +
+    '<p class="note">' + esc(p.note) + '</p>' +
+    '<button type="button" data-act="note">写笔记</button><button type="button">编辑档案</button> ' + link(p.url, '原帖') + ' ' + nexusLink(nexusOf(m)) +
     '<p><small>开关在下次启动游戏时生效。关闭会保留配置与文件。</small></p>';
 }
 

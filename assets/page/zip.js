@@ -98,7 +98,7 @@ function changeLines(name, changes, all) {
   return changes.map((c) => {
     const title = c.name || c.id;
     const about = { name: title, id: c.id, version: c.to == null ? '' : String(c.to), have: c.from == null ? '' : String(c.from) };
-    if (c.overlay) {
+    if (c.overlay || c.kind === 'overlay') {
       return { text: name + '　汉化/补丁：覆盖到已装的 ' + title, verdict: { kind: 'overlay', label: '覆盖 ' + c.overlay + ' 个文件', ...about } };
     }
     const folder = String(c.dir || '').toLowerCase().split(sep).slice(0, -1).join('/');
@@ -258,7 +258,8 @@ function zipRow(r, first) {
 // A line may break after a separator in a file or folder name, so that a
 // long name breaks there rather than anywhere in a word.
 function breakable(text) {
-  return esc(text).replace(/([/\\_.\-])(?=[^\s　])/g, '$1<wbr>');
+  // Never inside a version number: "1.49.0" stays whole on its line.
+  return esc(text).replace(/([/\\_.\-])(?=[^\s　])/g, (c, _, at, all) => (c === '.' && /\d/.test(all[at - 1] || '') && /\d/.test(all[at + 1] || '') ? c : c + '<wbr>'));
 }
 
 function progressBar(name, share) {

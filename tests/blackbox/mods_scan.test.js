@@ -59,7 +59,9 @@ test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
     [joined('Pack', 'Sub')]: 'sub', [joined('Pack', 'Outer', 'Inner')]: 'inner', E: '{\uFFFD}',
   });
   assert.deepStrictEqual(r.issues, [joined(g.arg, 'L') + ' 链接已跳过']);
-  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp', 'targets']);
+  // No log where it was looked for: the answer says where that was.
+  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'logAt', 'mods', 'path', 'stamp', 'targets']);
+  assert.match(r.logAt, /SMAPI-latest\.txt$/);
 });
 
 // SMAPI loads a folder that holds a manifest as one mod; the templates and
@@ -260,7 +262,8 @@ test('the crash file beside a read log: its text and time, only when it is a reg
   else cases.push(['a link of that name', linked]);
   for (const [name, d] of cases) {
     const answer = await scan(d);
-    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp', 'targets'], name);
+    const found = name === 'no log beside it' ? ['logAt'] : [];
+    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', ...found, 'mods', 'path', 'stamp', 'targets'], name);
   }
 });
 

@@ -19,7 +19,11 @@ function servedAsOneDocument(html) {
   assert.strictEqual(html.match(/<style\b[^>]*>/g).join(), '<style>');
   assert.doesNotMatch(html, /<link\b[^>]*rel="?stylesheet|@import|\bsrc=["']?[^"'\s>]*\.(js|css)\b|@PAGE_/i);
   const parts = path.join(__dirname, '..', '..', 'assets', 'page');
-  for (const name of fs.readdirSync(parts).filter((n) => /\.(js|css)$/.test(n))) {
+  // The unpacking worker's parts are served apart, on their own path, only
+  // when an archive needs them.
+  const cmake = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8');
+  const apart = new Set(/set\(UNPACK_SCRIPT\s([^)]*)\)/.exec(cmake)[1].trim().split(/\s+/));
+  for (const name of fs.readdirSync(parts).filter((n) => /\.(js|css)$/.test(n) && !apart.has(n))) {
     const opening = fs.readFileSync(path.join(parts, name), 'utf8').split('\n')[0];
     assert.ok(html.includes(opening), name + ' is in the page');
   }

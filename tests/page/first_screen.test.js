@@ -35,11 +35,12 @@ async function firstScreen(page) {
 }
 
 test('first screen: a real folder shows at least 10 rows at 1280×800 and 4 at 800×600, each bar one line', async (t) => {
-  const { mods, set } = realFolder();
+  const { mods, set, log } = realFolder();
   for (const [width, height, least] of [[1280, 800, 10], [800, 600, 4]]) {
-    const o = await open({ state: { path: mods, sets: [set] }, env: { HOME: harness.tempDir() }, width, height });
+    const o = await open({ state: { path: mods, log, sets: [set] }, env: { HOME: harness.tempDir() }, width, height });
     t.after(() => o.close());
     await o.page.locator('#cats button').nth(12).waitFor();
+    await o.page.waitForFunction(() => document.getElementById('versionText').textContent !== '');
     const s = await firstScreen(o.page);
     assert.ok(s.rows >= least, `${width}×${height}: ${s.rows} rows`);
     assert.equal(s.catLines, 1, `${width}×${height}: category bar on ${s.catLines} lines`);

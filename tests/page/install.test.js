@@ -219,7 +219,7 @@ test('install: the dry run on drop puts the server\'s reason on the line and off
   const lines = await page.locator('#list article').evaluateAll((rows) => rows.map((r) => [
     (r.querySelector('small.failed') || {}).textContent || '', (r.querySelector('button') || {}).textContent || '']));
   assert.deepEqual(lines, [
-    ['压缩包无法读取', ''], ['压缩包里没有模组清单', ''], ['已装多个同 ID 副本，请先处理重复：A、B', ''], ['', '更新到 1.2.0']]);
+    ['压缩包不完整，可能没有下载完，请重新下载', ''], ['压缩包里没有模组清单', ''], ['已装多个同 ID 副本，请先处理重复：A、B', ''], ['', '更新到 1.2.0']]);
   // The same key as the server's: the padded ID is the installed one.
   assert.match((await zipRows(page))[2][0], /已装 1 \/ 1/);
 });

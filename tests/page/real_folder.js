@@ -1,6 +1,6 @@
 // A game folder shaped like a real player's: 170 mods in all 13 categories,
 // three pack folders of a large mod's parts, a Chinese pack folder, switched-off
-// mods and a missing requirement; and a set of some of them. For the page's
+// mods and a missing requirement, SMAPI's log; and a set of some of them. For the page's
 // first screen and keyboard trials.
 'use strict';
 const { makeGame } = require('./fixture.js');
@@ -24,7 +24,7 @@ const byCategory = {
 const words = ['Cozy', 'Better', 'Seasonal', 'Tiny', 'Rustic', 'Bright', 'Quiet', 'Grand', 'Little', 'Golden'];
 const things = ['Fences', 'Lanterns', 'Barns', 'Paths', 'Portraits', 'Shops', 'Crops', 'Chests', 'Menus', 'Mines'];
 
-// Answers { game, mods, set } where set is a saved set of about half the mods.
+// Answers { game, mods, set, log }: set is a saved set of about half the mods.
 function realFolder() {
   const files = {};
   const put = (dir, m) => { files['Mods/' + dir + '/manifest.json'] = m; };
@@ -53,12 +53,26 @@ function realFolder() {
   for (let k = 0; k < 6; k++) mod('【整合包】 春日/【前置】 模组' + k, { Name: '春日模组 ' + k });
   // Switched-off mods and one with a missing requirement.
   for (let k = 0; k < 8; k++) mod('.burrow-off-Spare' + k);
-  mod('NeedsMissing', { Dependencies: [{ UniqueID: 'Nobody.Missing' }] });
+  mod('NeedsMissing', { Name: 'Needs Missing', Version: '1.0.0', Dependencies: [{ UniqueID: 'Nobody.Missing' }] });
   // The rest: mods the catalogue leaves in 其他.
   while (n < 170) mod('Other' + n);
+  files['ErrorLogs/SMAPI-latest.txt'] = [
+    '[09:15:02 INFO  SMAPI] SMAPI 4.1.10 with Stardew Valley 1.6.15 build 24356 on Microsoft Windows 11 Home',
+    '[09:15:02 INFO  SMAPI] Mods go here: C:\\Program Files (x86)\\Steam\\steamapps\\common\\Stardew Valley\\Mods',
+    '[09:15:02 TRACE SMAPI] Log started at 2026-12-28T09:15:02 UTC',
+    '[09:15:03 INFO  SMAPI] Loading mods...',
+    '[09:15:05 ERROR SMAPI] Skipped mods',
+    '[09:15:05 ERROR SMAPI] --------------------------------------------------',
+    '[09:15:05 ERROR SMAPI]    These mods could not be added to your game.',
+    '[09:15:05 ERROR SMAPI]',
+    "[09:15:05 ERROR SMAPI]       - Needs Missing 1.0.0 because it requires mods which aren't installed (Nobody.Missing).",
+    '[09:15:05 ERROR SMAPI]',
+    '[09:15:06 INFO  SMAPI] Loaded 161 mods:',
+    '',
+  ].join('\r\n');
   const { game, mods } = makeGame(files);
   const set = { name: '日常全开', mods: ids.filter((_, i) => i % 2 === 0) };
-  return { game, mods, set };
+  return { game, mods, set, log: require('node:path').join(game, 'ErrorLogs', 'SMAPI-latest.txt') };
 }
 
 module.exports = { realFolder };

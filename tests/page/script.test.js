@@ -647,10 +647,10 @@ test('an optional file of a large mod: the parent\'s heading, its own title, out
     'RSV Music': JSON.stringify({ UniqueID: 'Rafseazz.RSVMusic', Name: 'RSV Music', UpdateKeys: ['Nexus:7286@Music', 'Nexus:7286'] }),
   } });
   assert.deepEqual(JSON.parse(run('JSON.stringify(mods.map((m) => [m.dir, placeOf(m).fold, placeOf(m).group, titleOf(m)]))')), [
-    ['SVE/[CP] Stardew Valley Expanded', '地图扩展', '星露谷扩展 SVE', '星露谷扩展'],
+    ['SVE/[CP] Stardew Valley Expanded', '地图扩展', '星露谷扩展 SVE', '星露谷扩展 · 内容包'],
     ['SVE/Frontier Farm', '地图扩展', '星露谷扩展 SVE', 'Frontier Farm'],
     ['Grandpa Farm', '地图扩展', '星露谷扩展 SVE', 'Grandpa\'s Farm'],
-    ['SVE/[CP] SVE Code', '地图扩展', '星露谷扩展 SVE', '星露谷扩展'],
+    ['SVE/[CP] SVE Code', '地图扩展', '星露谷扩展 SVE', '星露谷扩展 · 内容包'],
     ['RSV Music', '地图扩展', '里奇赛德村', 'RSV Music'],
   ]);
   const linked = (dir, off) => {
@@ -733,7 +733,7 @@ test('update hints: the installed version SMAPI wrote, the mod they are about, d
   ]);
   assert.equal(run('tabTable[TAB_UPDATES].label()'), '更新提示 2');
   const row = run('hintRow(hintRows(updates, mods)[0])');
-  assert.match(row, /^<article data-hint="\d+"><div><button type="button" class="hintmod" tabindex="-1">查询万物<\/button>　Lookup Anything 1\.40\.0 \(已装 1\.39\.1\)<\/div><a /);
+  assert.match(row, /^<article data-hint="\d+"><div><button type="button" class="hintmod" tabindex="-1">查询万物<\/button>　Lookup Anything <span class="ver">1\.40\.0<\/span> \(已装 <span class="ver">1\.39\.1<\/span>\)<\/div><a /);
   assert.doesNotMatch(row, /data-install/, 'no archive checked, no install');
 });
 
