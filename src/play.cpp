@@ -18,6 +18,21 @@ const char kNotStarted[] = "无法启动游戏：";
 
 std::string launcherOf(const std::string& mods) { return native::join({native::parent(mods), platform::playLauncher()}); }
 
+// A piece of the log ends after its last line break, so that no character
+// is cut in two (the answer is UTF-8 text); one without a line break ends
+// before a character its end cuts.
+void wholeCharacters(std::string& bytes) {
+  std::size_t nl = bytes.rfind('\n');
+  if (nl != std::string::npos) return bytes.resize(nl + 1);
+  std::size_t end = bytes.size(), back = 0;
+  while (back < 4 && back < end && (static_cast<unsigned char>(bytes[end - 1 - back]) & 0xC0) == 0x80) ++back;
+  if (back < end) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[end - 1 - back]);
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (need > back + 1) bytes.resize(end - 1 - back);
+  }
+}
+
 bool isFile(const std::string& path) {
   platform::Status st = platform::targetStatus(path);
   return !st.err && st.kind == 0;
@@ -54,9 +69,9 @@ std::string playRefusal(Context& ctx, const std::string& mods) {
   return "";
 }
 
-std::string handleGame(const Request& req) {
+nlohmann::json handleGame(const Request& req) {
   std::optional<GameRequest> r = decodeGame(req.bytes);
-  if (!r) return encode(errorAnswer(kPathChanged));
+  if (!r) return errorAnswer(kPathChanged);
   std::optional<bool> running = gameRunning();
   nlohmann::json out = {{"running", running.value_or(false)}, {"now", platform::now()}};
   out["why"] = running && *running ? std::string(kRunning) : playRefusal(req.ctx, r->path);
@@ -79,20 +94,21 @@ std::string handleGame(const Request& req) {
     // A log shorter than what was read of it is a new one: read from its start.
     if (fresh && p.size < *r->from) p = platform::readFrom(log, 0, kFollowPiece), out["restart"] = true;
     const std::uint64_t at = out.contains("restart") ? 0 : *r->from;
+    wholeCharacters(p.bytes);
     out["text"] = fresh ? p.bytes : std::string();
     out["next"] = fresh ? at + p.bytes.size() : *r->from;
     out["size"] = fresh ? p.size : 0;
     platform::Status crash = platform::ownStatus(native::join({native::parent(log), kCrashName}));
     out["crash"] = !crash.err && crash.kind == 0 ? crash.mtime : 0;
   }
-  return encode(out);
+  return out;
 }
 
-std::string handlePlay(const Request& req) {
+nlohmann::json handlePlay(const Request& req) {
   const std::string mods = textMember(membersOf(req.bytes), "path");
-  if (std::string why = playRefusal(req.ctx, mods); !why.empty()) return encode(errorAnswer(why));
+  if (std::string why = playRefusal(req.ctx, mods); !why.empty()) return errorAnswer(why);
   const std::int64_t started = platform::now();
   if (platform::Error e = platform::startDetached(launcherOf(mods), {}, native::parent(mods)))
-    return encode(errorAnswer(kNotStarted + e.message));
-  return encode(nlohmann::json{{"ok", true}, {"started", started}});
+    return errorAnswer(kNotStarted + e.message);
+  return nlohmann::json{{"ok", true}, {"started", started}};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ std::optional<GameRequest> decodeGame(std::string_view body);
 // not the one scanned, the game running, the launcher missing.
 std::string playRefusal(Context& ctx, const std::string& mods);
 
-std::string handleGame(const Request& req);
-std::string handlePlay(const Request& req);
+nlohmann::json handleGame(const Request& req);
+nlohmann::json handlePlay(const Request& req);
 
 inline constexpr Endpoint kGameEndpoint{"/game", BodyRead::Capped, handleGame, false};
 inline constexpr Endpoint kPlayEndpoint{"/play", BodyRead::Capped, handlePlay, false};

@@ -14,8 +14,8 @@ namespace memory = platform::memory;
 
 class Play : public testmods::ModsOnMemory {
  protected:
-  nlohmann::json call(std::string (*handler)(const Request&), const nlohmann::json& body) {
-    return nlohmann::json::parse(handler(Request{ctx, "", body.dump()}));
+  nlohmann::json call(nlohmann::json (*handler)(const Request&), const nlohmann::json& body) {
+    return handler(Request{ctx, "", body.dump()});
   }
   std::string launcher() const { return at(std::string("Stardew Valley/") + (windows() ? "StardewModdingAPI.exe" : "StardewModdingAPI")); }
   std::string log() const { return at("logs/SMAPI-latest.txt"); }
@@ -101,8 +101,13 @@ TEST_P(Play, TheLogIsFollowedANewPieceAtATime) {
   // The crash file's time, once SMAPI left one.
   memory::addFile(at("logs/SMAPI-crash.txt"), "crash", 150);
   EXPECT_EQ(follow({{"from", 4}, {"since", 100}}).value("crash", 0), 150);
+  // A piece ends after its last line break: no character cut in two.
+  memory::addFile(log(), "一行\n半行", 400);
+  d = follow({{"from", 0}, {"since", 100}});
+  EXPECT_EQ(d.value("text", "?"), "一行\n");
+  EXPECT_EQ(d.value("next", 0), 7);
   // A piece at most per answer.
-  memory::addFile(log(), std::string(kFollowPiece + 10, 'x'), 300);
+  memory::addFile(log(), std::string(kFollowPiece + 10, 'x'), 500);
   d = follow({{"from", 0}, {"since", 100}});
   EXPECT_EQ(d.value("text", "").size(), kFollowPiece);
   EXPECT_EQ(d.value("next", 0u), kFollowPiece);
