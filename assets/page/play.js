@@ -18,7 +18,10 @@ function drawGame() {
   const b = el('play');
   b.disabled = Boolean(game.why) || game.running;
   b.title = game.running ? '游戏运行中' : game.why;
-  el('gameState').textContent = game.running ? '游戏运行中' : game.missing ? game.why : '';
+  // The header has room for a few words: the whole reason is the button's title.
+  const state = el('gameState');
+  state.textContent = game.running ? '游戏运行中' : game.missing ? '未找到启动程序' : '';
+  state.title = game.missing ? game.why : '';
 }
 
 // One look at the game, and a piece of the log when it is followed; then

@@ -54,9 +54,10 @@ test('开始游戏: starts SMAPI, follows its log while the game runs, scans aga
 
   // No launcher of this system's name beside Mods: disabled, and why.
   const why = '找不到 SMAPI 的启动程序 StardewModdingAPI';
-  await until('the reason', async () => (await state.innerText()) === why);
+  await until('the reason', async () => (await state.innerText()) === '未找到启动程序');
   assert.equal(await button.isDisabled(), true);
   assert.equal(await button.getAttribute('title'), why);
+  assert.equal(await state.getAttribute('title'), why);
   fs.copyFileSync(path.join(__dirname, '..', 'standins', 'StardewModdingAPI'), path.join(game, 'StardewModdingAPI'));
   fs.chmodSync(path.join(game, 'StardewModdingAPI'), 0o755);
   await page.evaluate(() => watchGame());
