@@ -265,7 +265,28 @@ function ensurePage(folder) {
   return where;
 }
 
-module.exports = { ensure, ensurePage };
+// The scan's large case, kept apart too: a game folder of 50,000 mods,
+// top-level and on, a few asset files each.
+const SCAN_VERSION = 'scan-data 1';
+const SCAN_SHAPE = { count: 50000, packs: 0, broken: [], assets: [2, 3], bigMod: false };
+
+function ensureScan(folder) {
+  const game = path.join(folder, 'Stardew Valley 50000');
+  const where = { mods: path.join(game, 'Mods'), modCount: SCAN_SHAPE.count };
+  const stampFile = path.join(folder, 'scan-stamp.json');
+  try {
+    const stamp = JSON.parse(fs.readFileSync(stampFile, 'utf8'));
+    if (stamp.version === SCAN_VERSION) return { ...where, files: stamp.files };
+  } catch { /* not built yet */ }
+  fs.rmSync(game, { recursive: true, force: true });
+  fs.mkdirSync(where.mods, { recursive: true });
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI.exe'), 'MZ');
+  const { files } = writeMods(where.mods, SCAN_SHAPE);
+  fs.writeFileSync(stampFile, JSON.stringify({ version: SCAN_VERSION, files }));
+  return { ...where, files };
+}
+
+module.exports = { ensure, ensurePage, ensureScan };
 
 if (require.main === module) {
   const folder = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'bench-data'));

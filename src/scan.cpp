@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 #include "encode.h"
 #include "members.h"
@@ -18,6 +19,11 @@ constexpr std::uint64_t kLogLimit = 67108864;
 // SMAPI copies its log to this file beside it when the game crashes; a copy
 // larger than this is not read.
 constexpr std::uint64_t kCrashLimit = 16777216;
+// The walk's threads, and the entries of the Mods folder below which one is
+// enough (starting a thread and sharing out the work cost more than a few
+// dozen mods take).
+constexpr unsigned kScanThreads = 4;
+constexpr std::size_t kEntriesPerThread = 64;
 
 const char kNotInstalled[] = "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。";
 const char kNotFullPath[] = "请填写 Mods 文件夹完整路径";
@@ -148,14 +154,25 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   if (!equalFold(native::base(mods), "Mods") || !native::absolute(mods)) {
     return {errorAnswer(kNotFullPath)};
   }
+  // Each entry of the Mods folder is walked and its manifests read apart, on
+  // a few threads when there are enough of them to pay; put together in the
+  // listing's order, the answer is the one a walk on one thread gives.
   Found found;
-  auto visit = [&](const std::string& path, const std::string& name, unsigned kind,
-                   const platform::Error* failure) {
-    return visitForScan(mods, found, path, name, kind, failure);
+  auto visitorOf = [&](Found& into) -> Visitor {
+    return [&mods, &into](const std::string& path, const std::string& name, unsigned kind, const platform::Error* failure) {
+      return visitForScan(mods, into, path, name, kind, failure);
+    };
   };
-  walk(mods, visit, [&](const std::string& folder, std::vector<platform::Entry>& entries) {
+  std::deque<Found> kept;
+  walkInParts(mods, visitorOf(found), [&](const std::string& folder, std::vector<platform::Entry>& entries) {
     keepOnlyManifests(mods, folder, entries);
-  }, {kMaxFolderDepth, std::move(stop)});
+  }, {kMaxFolderDepth, std::move(stop)}, [&](std::size_t) { return visitorOf(kept.emplace_back()); },
+              kScanThreads, kEntriesPerThread);
+  for (Found& part : kept) {
+    for (auto& [key, text] : part.mods.items()) found.mods[key] = std::move(text);
+    for (auto& [key, targets] : part.targets.items()) found.targets[key] = std::move(targets);
+    for (auto& issue : part.issues) found.issues.push_back(std::move(issue));
+  }
   if (found.mods.empty()) {
     // Still the game's Mods folder, emptied or new: its path goes with the
     // refusal, so that the page can put the first mod in.

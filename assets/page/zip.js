@@ -173,15 +173,34 @@ function looseFiles(d) {
   return d.loose + ' 个不属于任何模组的文件（如 ' + d.ignored[0].replace(/^.*[\\/]/, '') + '）';
 }
 
+// An /install call for an archive of the ZIP tab: by the digest the server
+// kept it under, once it has one, else (and when the server no longer has
+// it) with the file itself. fields: the form's text fields.
+async function sendArchive(pack, fields, progress) {
+  for (;;) {
+    const form = new FormData();
+    for (const [k, v] of Object.entries(fields)) form.append(k, v);
+    if (pack.digest) {
+      form.append('digest', pack.digest);
+      form.append('filename', pack.file.name);
+    } else form.append('file', pack.file, pack.file.name);
+    // Named by its digest, nothing goes up: the install is under way at once.
+    if (pack.digest && progress) progress(1);
+    const d = await api('install', form, pack.digest ? undefined : progress);
+    if (d && d.gone === true && pack.digest) {
+      pack.digest = '';
+      continue;
+    }
+    if (d && typeof d.digest === 'string') pack.digest = d.digest;
+    return d;
+  }
+}
+
 // The server's dry run of installing the archive: what it would do, or the
 // refusal it would give, with nothing written. The refusal stands on the
 // archive's line.
 async function dryRun(pack) {
-  const form = new FormData();
-  form.append('path', db.path);
-  form.append('check', '1');
-  form.append('file', pack.file, pack.file.name);
-  const d = await api('install', form);
+  const d = await sendArchive(pack, { path: db.path, check: '1' });
   pack.dry = d && typeof d === 'object' ? d : { error: '安装失败' };
   pack.error = pack.dry.error || '';
 }
@@ -284,16 +303,11 @@ async function install(j) {
   pack.error = '';
   render();
   try {
-    const d = await runChange(() => {
-      const form = new FormData();
-      form.append('path', db.path);
-      form.append('file', pack.file, pack.file.name);
-      return api('install', form, (share) => {
-        pack.share = share;
-        if (share === 1) render();
-        else showProgress(j, share);
-      });
-    }, {
+    const d = await runChange(() => sendArchive(pack, { path: db.path }, (share) => {
+      pack.share = share;
+      if (share === 1) render();
+      else showProgress(j, share);
+    }), {
       failure: '安装失败',
       refused: (why) => {
         pack.error = why;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -238,6 +239,14 @@ const std::vector<std::string>& gameNames();
 // The bytes read in a Windows code page (936: the Chinese GBK; 437: the first
 // PC's), as UTF-8; nothing when they are not valid text in it.
 std::optional<std::string> fromCodePage(std::string_view bytes, unsigned codePage);
+
+// tasks_*: a few threads for work whose parts don't touch each other.
+
+// Runs task(0) … task(n - 1), each once, on up to `threads` threads (the
+// caller's among them), taken in order, and returns once every one has run.
+// The in-memory side runs them one after another on the caller's thread, so
+// that a test's failures come in a repeatable order.
+void forEachTask(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task);
 
 // system_*: process-wide services and the default places.
 

@@ -269,4 +269,13 @@ function cpuSeconds(srv) {
   }
 }
 
-Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB, cpuSeconds });
+// An /install answer as the tests compare it: the SHA-256 the server kept
+// the uploaded archive by, checked against the archive sent, taken out.
+function installAnswer(res, archive) {
+  const answer = JSON.parse(res.body.toString('utf8'));
+  require('node:assert').strictEqual(answer.digest, require('node:crypto').createHash('sha256').update(archive).digest('hex'));
+  delete answer.digest;
+  return answer;
+}
+
+Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB, cpuSeconds, installAnswer });

@@ -36,11 +36,11 @@ const outsideBackups = (g) => Object.fromEntries(Object.entries(tree(g.mods)).fi
 async function post(srv, g, members, filename, check) {
   const fields = [{ name: 'path', data: g.arg }];
   if (check) fields.push({ name: 'check', data: '1' });
-  const zip = Buffer.isBuffer(members) ? members : z.zipArchive(members);
-  const body = z.formParts([...fields, z.filePart(zip, filename)]);
+  const archive = Buffer.isBuffer(members) ? members : z.zipArchive(members);
+  const body = z.formParts([...fields, z.filePart(archive, filename)]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
   assert.strictEqual(res.status, 200);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 // The dry run, then the real one; both answers, which must agree. members:

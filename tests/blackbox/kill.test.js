@@ -196,9 +196,10 @@ for (const [dir, id] of [['A', 'A.Mod'], ['B', 'B.Mod'], ['C', 'C.Mod']]) {
   }
 }
 async function install(srv, g) {
-  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(update), 'three.zip')]);
+  const archive = z.zipArchive(update);
+  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(archive, 'three.zip')]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 // A translation carrying the mod's manifest, laid over the installed mod.
@@ -211,9 +212,10 @@ const translation = [
   { name: 'Lookup Anything 汉化/LookupAnything/assets/0.txt', data: '汉化后的文本' },
 ];
 async function overlay(srv, g) {
-  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(translation), 'Lookup Anything 汉化.zip')]);
+  const archive = z.zipArchive(translation);
+  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(archive, 'Lookup Anything 汉化.zip')]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 test('killed at any moment, a change is undone whole or done whole, and nothing is lost', { concurrency: true }, async (t) => {

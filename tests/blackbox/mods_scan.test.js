@@ -5,6 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
+const sep = h.underWine ? '\\' : '/';
 const z = require('./zipfile');
 const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
 
@@ -64,6 +65,45 @@ test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
   assert.match(r.logAt, /SMAPI-latest\.txt$/);
 });
 
+// A Mods folder of hundreds of entries is walked on a few threads: the
+// answer is still the one walk's, its problems in the walk's order.
+test('a large Mods folder walked on threads answers as one walk: every manifest and target, the problems in order', async (t) => {
+  const files = {};
+  const mods = {};
+  const targets = {};
+  for (let i = 0; i < 400; i++) {
+    const name = `M${String(i).padStart(3, '0')}`;
+    files[`${name}/manifest.json`] = `{"Name":"${name}"}`;
+    files[`${name}/assets/a.png`] = 'x';
+    mods[name] = `{"Name":"${name}"}`;
+    if (i % 100 === 7) {
+      const cp = JSON.stringify({ Name: name, UniqueID: `t.${name}`, ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } });
+      files[`${name}/manifest.json`] = mods[name] = cp;
+      files[`${name}/content.json`] = JSON.stringify({ Changes: [{ Action: 'Load', Target: `Maps/${name}` }] });
+      targets[name] = { Load: [`Maps/${name}`] };
+    }
+    if (i % 40 === 0) {
+      files[`N${String(i).padStart(3, '0')}/Inner/manifest.json`] = 'inner';
+      mods[joined(`N${String(i).padStart(3, '0')}`, 'Inner')] = 'inner';
+    }
+  }
+  const g = makeGame(files);
+  const links = [];
+  for (let i = 0; i < 400; i += 40) {
+    const pad = String(i).padStart(3, '0');
+    fs.symlinkSync(path.join(g.mods, 'M000'), path.join(g.mods, `L${pad}`));
+    fs.symlinkSync(path.join(g.mods, 'M000'), path.join(g.mods, `N${pad}`, 'link'));
+    links.push(joined(g.arg, `L${pad}`), joined(g.arg, `N${pad}`, 'link'));
+  }
+  const srv = await startServer(t);
+  const r = await h.post(srv, '/scan', { path: g.arg, logText: false });
+  assert.deepStrictEqual(r.mods, mods);
+  assert.deepStrictEqual(r.targets, targets);
+  // The walk's order: L…, then M…, then N… with each N's link before its Inner.
+  const order = [...links.filter((l) => l.includes(`${sep}L`)), ...links.filter((l) => !l.includes(`${sep}L`))];
+  assert.deepStrictEqual(r.issues, order.map((l) => l + ' 链接已跳过'));
+});
+
 // SMAPI loads a folder that holds a manifest as one mod; the templates and
 // old copies inside it showed up as mods of their own.
 test('nothing below a folder that holds a manifest is listed', async (t) => {
@@ -115,8 +155,8 @@ test('an empty Mods folder: the scan refuses it, the first mod goes in, dry run 
   const srv = await startServer(t);
   assert.deepStrictEqual(await h.post(srv, '/scan', { path: g.arg }), { error: NO_MANIFEST, path: g.arg });
   const mod = z.zipArchive([{ name: 'First/manifest.json', data: JSON.stringify({ Name: 'First', UniqueID: 't.first', Version: '1.0' }) }]);
-  const install = async (dry) => JSON.parse((await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
-    ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]])).body.toString('utf8'));
+  const install = async (dry) => h.installAnswer(await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
+    ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]]), mod);
   const change = { kind: 'new', dir: 'First', id: 't.first', name: 'First', from: null, to: '1.0', kept: [] };
   assert.deepStrictEqual(await install(true), { ok: true, dry: true, changes: [change], left: [], ignored: [], loose: 0 });
   assert.deepStrictEqual(fs.readdirSync(g.mods), []);

@@ -145,6 +145,57 @@ test('ZIP tab: its words, rows across the list\'s width at 800 px, names broken 
 });
 
 
+// The archive bytes the page sends: every Blob in a form it posts, counted
+// as it goes out.
+function countUploads() {
+  window.__uploaded = 0;
+  const count = (body) => {
+    if (body instanceof FormData) for (const [, v] of body.entries()) if (v instanceof Blob) window.__uploaded += v.size;
+  };
+  const send = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.send = function (body) { count(body); return send.call(this, body); };
+  const fetched = window.fetch;
+  window.fetch = (url, init) => { count(init && init.body); return fetched(url, init); };
+}
+
+test('ZIP tab: each archive goes up once; after a switch the three dry runs and an install name their digests, and one the server lost goes up again', async (t) => {
+  const modsDir = game({ 'Mods/Lone/manifest.json': manifest('t.lone', '1.0', 'Lone') });
+  const o = await open({ state: { path: modsDir }, width: 1280, height: 900, env: { HOME: tempDir() }, wait: false });
+  t.after(() => o.close());
+  const { page } = o;
+  await page.evaluate(countUploads);
+  const dir = tempDir('burrow-zips-');
+  const files = [archive(dir, 'lantern-2.zip', lantern('1.2.0')), archive(dir, 'lantern-3.zip', lantern('1.3.0')),
+    archive(dir, 'fern.zip', [{ name: 'Fern/manifest.json', data: manifest('t.fern', '1.0', 'Fern') }])];
+  let installs = 0;
+  page.on('requestfinished', (r) => { if (r.url().endsWith('/install')) installs++; });
+  await checkFiles(page, files, 3);
+  const sizes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
+  // Each went up to /zip and to its first dry run.
+  assert.equal(await page.evaluate(() => window.__uploaded), 2 * sizes);
+
+  const before = installs;
+  await page.getByRole('button', { name: /^全部模组/ }).click();
+  await page.locator('#list article').filter({ hasText: 'Lone' }).locator('.sw').click();
+  await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
+  await until('the three dry runs again', () => installs >= before + 3);
+  assert.equal(await page.evaluate(() => window.__uploaded), 2 * sizes, 'no archive bytes after the switch');
+
+  // The server lost one: the page sends it again, and installs it by its digest after.
+  let lost = 1;
+  await page.route('**/install', (route) => {
+    if (lost && route.request().postDataBuffer().includes('name="digest"')) {
+      lost = 0;
+      return route.fulfill({ contentType: 'application/json', body: '{"error":"gone","gone":true}' });
+    }
+    return route.continue();
+  });
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#list article').filter({ hasText: 'fern.zip' }).getByRole('button', { name: '安装', exact: true }).click();
+  await until('Fern installed', () => fs.existsSync(path.join(modsDir, 'Fern', 'manifest.json')));
+  assert.equal(await page.evaluate(() => window.__uploaded), 2 * sizes + fs.statSync(files[2]).size, 'only the lost archive again');
+});
+
 test('install: an update shows its progress, rescans, keeps config.json and is undone from its notice', async (t) => {
   const modsDir = game();
   const { page, dialogs } = await openPage(t, modsDir);
