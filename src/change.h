@@ -40,6 +40,14 @@
 #include "journal.h"
 #include "refusal.h"
 
+extern const char kCheckFailed[];         // "无法检查游戏进程，暂未切换"
+extern const char kGameRunning[];         // "请先退出星露谷，再切换模组。"
+extern const char kGameRunningInstall[];  // "请先退出星露谷，再安装模组。"
+
+// Whether the game (or SMAPI) runs; nullopt when the list of running
+// programs can't be had.
+std::optional<bool> gameRunning();
+
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running (an install or
 // restore says so in its own words).
@@ -87,7 +95,7 @@ class ChangeRun {
   const Stamp& now() const { return now_; }
   // The journal's last change as the run found it, when it can be trusted
   // (an unfit journal was set aside).
-  const std::optional<Change>& last() const { return last_; }
+  const std::optional<Change>& last();
 
   // New staging folders directly in the Mods folder, listed in the journal
   // at once, each with this change's marker in it: their paths into out,
@@ -116,6 +124,7 @@ class ChangeRun {
 
  private:
   Refusal begin();
+  void readLast();
   Refusal stagesIn(const std::string& folder, std::size_t n, std::vector<std::string>& out);
   Refusal failAfter(std::size_t made, Refusal why);
 
@@ -128,6 +137,7 @@ class ChangeRun {
   Stamp now_;
   Change change_;
   std::optional<Change> last_;
+  bool lastRead_ = false;
   std::string backup_;
   std::set<std::string> prune_;
 };

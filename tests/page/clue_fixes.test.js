@@ -95,6 +95,26 @@ test('an obsolete mod: "关闭" switches it off through the change door, naming 
   await until('the undo', () => JSON.stringify(listing(modsDir)) === JSON.stringify(['BetterRanching', 'Other']));
 });
 
+test('a requirement SMAPI did not load: "查看" opens its own row, with the lines that tell why', async (t) => {
+  const modsDir = makeGame({
+    'Mods/ContentPatcher/manifest.json': m('Pathoschild.ContentPatcher', 'Content Patcher', '2.1.0', { MinimumApiVersion: '4.1.0' }),
+    'Mods/[CP] Hat Shop/manifest.json': m('T.HatShop', 'Hat Shop', '2.0.0', { ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } }),
+  }).mods;
+  const log = writeLog([
+    'Content Patcher 2.1.0 because it needs SMAPI 4.1.0 or later. Please update SMAPI to the latest version to use this mod.',
+    'Hat Shop 2.0.0 because it needs the \'Content Patcher\' mod, which couldn\'t be loaded.',
+  ]);
+  const { page } = await openPage(t, modsDir, log);
+  const tab = page.getByRole('button', { name: /^排查线索/ });
+  await until('the log read', async () => (await tab.innerText()) === '排查线索 2');
+  await tab.click();
+  const frame = page.locator('#list article', { hasText: 'ContentPatcher　' });
+  assert.equal(await frame.locator('details').getAttribute('open'), null);
+  await page.locator('#list article', { hasText: '[CP] Hat Shop　' }).getByRole('button', { name: '查看 Content Patcher' }).click();
+  await until('its row open', async () => (await frame.locator('details').getAttribute('open')) !== null);
+  assert.match(await frame.locator('pre').innerText(), /Content Patcher 2\.1\.0 because it needs SMAPI 4\.1\.0 or later/);
+});
+
 test('two copies: "关闭这一份" switches off the older copy alone, not what needs the mod', async (t) => {
   const modsDir = makeGame({
     'Mods/UIInfoSuite2/manifest.json': m('Annosz.UiInfoSuite2', 'UI Info Suite 2', '2.3.7'),
@@ -158,5 +178,24 @@ test('a failed scan\'s error stands until a scan goes through, which says so', a
   await page.fill('#p', g.mods);
   await page.click('text=重新扫描');
   await page.locator('#notices [role=status]').filter({ hasText: '已找到 2 个模组' }).waitFor();
+  assert.equal(await alert.count(), 0);
+});
+
+test('a refused switch\'s error stands until a change goes through', async (t) => {
+  const modsDir = makeGame({
+    'Mods/.burrow-off-Needy/manifest.json': m('T.Needy', 'Needy', '1.0.0', { Dependencies: [{ UniqueID: 'T.Gone' }] }),
+    'Mods/Other/manifest.json': m('T.Other', 'Other', '1.0.0'),
+  }).mods;
+  const o = await open({ state: { path: modsDir }, width: 1280, height: 900 });
+  t.after(() => o.close());
+  const { page } = o;
+  const row = (title) => page.locator('#list article', { hasText: title });
+  await row('Needy').locator('.sw').click();
+  const alert = page.locator('#notices [role=alert]');
+  await alert.waitFor();
+  assert.equal(await alert.locator('span').innerText(), '无法启用 Needy：缺少前置 t.gone');
+  await row('Other').locator('.sw').click();
+  await until('the rename', () => listing(modsDir).includes(OFF + 'Other'));
+  await page.locator('#notices [role=status]').filter({ hasText: '已停用 Other' }).waitFor();
   assert.equal(await alert.count(), 0);
 });
