@@ -129,7 +129,7 @@ async function scanStep(d, name, log) {
       return r.ms;
     }, () => shellTime('find "$MODS" \\( -iname manifest.json -o -iname content.json -o -path "*/assets/data.json" \\) -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
     row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files, answer ${(bytes / 1048576).toFixed(2)} MiB; ` +
-      'baseline: find and cat of the manifests, content.json and include files');
+      `baseline: find and cat of the manifests, content.json and include files; ${s.range} (baseline ${s.baseRange})`);
   });
 }
 
