@@ -89,10 +89,11 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   const n = cases.length;
   await until('every dry run', async () => (await page.locator('#list .upload').count()) === 0 &&
     (await page.evaluate(() => archives.filter((p) => p.dry).length)) === 2 * n, 60000);
-  // Each archive's lines without its name, their verdicts and its action, and its dry run.
+  // Each archive's lines without its name, their verdicts and its action, and its dry run
+  // (without the digest its upload is kept by: the page's ZIP is not the twin's bytes).
   const seen = await page.evaluate(() => archives.map((p) => ({
     lines: packs.filter((r) => r.pack === p).map((r) => [r.text.slice(p.name.length), r.verdict.kind]),
-    action: p.action, dry: p.dry, name: p.name })));
+    action: p.action, dry: Object.fromEntries(Object.entries(p.dry).filter(([k]) => k !== 'digest')), name: p.name })));
   cases.forEach(([name], j) => {
     const [twin, mine] = [seen[j], seen[n + j]];
     assert.equal(mine.name, name);
