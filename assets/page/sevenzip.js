@@ -6,8 +6,10 @@
 // The most an archive may hold unpacked: the worker holds it all in memory
 // while it packs the ZIP.
 const UNPACK_MOST = 2 * 1024 ** 3;
-// The largest ZIP the installer takes, less room for the form around it.
-const UPLOAD_MOST = 1024 ** 3 - 65536;
+// The largest ZIP the installer takes (1 GiB), less room for the form
+// around it; a larger one goes with its files deflated. A variable, so that
+// tests can reach that path without a gigabyte.
+let uploadMost = 1024 ** 3 - 65536;
 
 const unpackRefusals = {
   password: '压缩包有密码，请先用解压软件解压',
@@ -68,7 +70,7 @@ function unpackArchive(file) {
       else end(d.zip || null, d.zip ? '' : d.refused || 'broken');
     };
     worker.onerror = () => end(null, 'failed');
-    worker.postMessage({ file, upload: UPLOAD_MOST, most: UNPACK_MOST });
+    worker.postMessage({ file, upload: uploadMost, most: UNPACK_MOST });
     render();
   });
 }

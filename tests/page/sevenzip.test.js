@@ -5,6 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { makeGame, open, closeBrowser, until, versionNow, harness } = require('./fixture.js');
@@ -118,6 +119,27 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   assert.equal(fs.readFileSync(path.join(modsDir, '星露谷汉化', 'i18n', 'zh.json'), 'utf8'), '{"你好":"世界"}');
 });
 
+// An archive whose files, stored, would be over what the installer takes
+// goes with them deflated; over it even so, it is refused.
+test('7z archives too large for the installer stored go deflated, and are refused when even that is too large', { timeout: 120000 }, async (t) => {
+  const modsDir = game();
+  const o = await openPage(t, modsDir);
+  const { page } = o;
+  await page.evaluate(() => { uploadMost = 50000; });
+  const dir = tempDir('burrow-packed-');
+  const plain = [...lantern('1.4.0'), { name: 'Lantern Path/lines.txt', data: 'a lantern on the path\n'.repeat(10000) }];
+  const noise = crypto.randomBytes(60000);
+  await choose(page, [write(dir, 'plain.zip', z.zipArchive(plain)), write(dir, 'Lantern.7z', await sevenZ(plain)),
+    write(dir, 'Noisy.7z', await sevenZ([...plain, { name: 'Lantern Path/noise.bin', data: noise }]))]);
+  await until('the refusal', async () => (await notices(page)).includes('Noisy.7z：压缩包解压后重新打包仍超过 1 GB，无法安装，请先用解压软件解压'), 60000)
+    .catch(async (e) => assert.fail(e.message + '\n' + (await notices(page)) + JSON.stringify([...(await o.dry())])));
+  const dry = await until('both dry runs', async () => (await o.dry()).size === 2 && o.dry());
+  assert.deepEqual(dry.get('Lantern.7z'), dry.get('plain.zip'));
+  await page.locator('#list article').filter({ hasText: 'Lantern.7z' }).getByRole('button').first().click();
+  await until('installed', () => versionNow(modsDir, 'Lantern Path') === '1.4.0');
+  assert.equal(fs.readFileSync(path.join(modsDir, 'Lantern Path', 'lines.txt'), 'utf8'), plain[3].data);
+});
+
 // What can't be unpacked is said in the page's words, and nothing goes to
 // the installer for it.
 test('RAR and 7z archives refused: a password, a cut-off download, a part of a split set', { timeout: 120000 }, async (t) => {
@@ -160,16 +182,16 @@ test('7-Zip is fetched only for a RAR or 7z archive; the progress line and its c
   await until('the dry run', async () => (await o.dry()).size === 1);
   assert.deepEqual(asked.filter((n) => /7zz|unpack/.test(n)), []);
 
-  // Large and hard to pack, so that the cancel comes while 7-Zip works.
-  const noise = Buffer.alloc(48 << 20);
-  for (let i = 0, x = 1; i < noise.length; i += 4) { x = (x * 1103515245 + 12345) >>> 0; noise.writeUInt32LE(x, i); }
-  const big = write(tempDir('burrow-packed-'), 'Slow.7z', await sevenZ([...lantern('1.2.0'), { name: 'Lantern Path/noise.bin', data: noise }]));
+  // Large, so that the cancel comes while 7-Zip works.
+  const big = write(tempDir('burrow-packed-'), 'Slow.rar', rar5([...lantern('1.2.0'), { name: 'Lantern Path/big.bin', data: Buffer.alloc(160 << 20, 1) }]));
   await choose(page, [big]);
   const line = page.locator('#list .unpack');
-  await until('the progress line', async () => /^正在解压 Slow\.7z：\d+%$/.test(await line.locator('div').innerText().catch(() => '')));
+  await until('the progress line', async () => /^正在解压 Slow\.rar：\d+%$/.test(await line.locator('div').innerText().catch(() => '')));
   assert.ok(asked.includes('unpack.js'));
   await line.getByRole('button', { name: '取消' }).click();
   await until('the line gone', async () => (await line.count()) === 0);
-  assert.ok(!(await o.dry()).has('Slow.7z'));
+  // The worker is ended, so nothing follows.
+  await page.waitForTimeout(1000);
+  assert.ok(!(await o.dry()).has('Slow.rar'));
   assert.equal(versionNow(modsDir, 'Lantern Path'), '1.1.0');
 });
