@@ -45,6 +45,7 @@ async function unpack({ file, upload, most }) {
   // 7-Zip takes wildcards in an archive's name; this one has none.
   const arch = 'archive' + (/\.rar$/i.test(file.name) ? '.rar' : '.7z');
   fs.mkdir('/in');
+  readInSpans(seven.WORKERFS);
   fs.mount(seven.WORKERFS, { blobs: [{ name: arch, data: file }] }, '/in');
 
   const listed = run(['l', '-slt']);
@@ -59,6 +60,14 @@ async function unpack({ file, upload, most }) {
   fs.mkdir('/out');
   if (run(['x', '-y', '-bsp1', '-o/out']) !== 0) return { refused: /wrong password/i.test(text()) ? 'password' : 'broken' };
   const files = unpacked(fs, '/out');
+  // 7-Zip has checked each file against the CRC-32 it lists, so that one is
+  // taken rather than worked out again.
+  const crcs = new Map();
+  // One block per entry; an empty file's or a folder's CRC is blank.
+  for (const block of listing.split('\n\n')) {
+    const [name, crc] = [/^Path = (.*)$/m.exec(block), /^CRC = ([0-9A-F]{8})$/m.exec(block)];
+    if (name && crc) crcs.set(name[1], parseInt(crc[1], 16));
+  }
   if (files.length > 65535) return { refused: 'large' };
   // Stored when it fits the installer's upload, else each file deflated.
   const cost = files.reduce((n, f) => n + zipEntryCost(new TextEncoder().encode(f.name).length) + f.size, 22);
@@ -74,12 +83,36 @@ async function unpack({ file, upload, most }) {
     const node = fs.lstat(f.at) && fs.lookupPath(f.at, { follow: false }).node;
     const bytes = f.link ? new TextEncoder().encode(fs.readlink(f.at)) : node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
     const packed = deflate && !f.link ? await deflated(bytes) : null;
-    zip.add(f.name, bytes, { link: f.link, packed });
+    zip.add(f.name, bytes, { link: f.link, packed, crc: crcs.get(f.name) ?? crc32(bytes) });
     size += zipEntryCost(new TextEncoder().encode(f.name).length) + (packed || bytes).length;
     fs.unlink(f.at);
     if (size > upload) return { refused: 'upload' };
   }
   return { zip: zip.finish() };
+}
+
+// WORKERFS reads the file once per read 7-Zip makes, each a trip to the
+// browser's file store: thousands of small ones for a RAR's headers. Reads
+// are served from a span of 4 MiB read at once instead.
+function readInSpans(workerfs) {
+  const SPAN = 4 << 20;
+  const reader = new FileReaderSync();
+  let held = { blob: null, at: -1, bytes: null };
+  workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const blob = stream.node.contents;
+    let done = 0;
+    while (done < length && position + done < blob.size) {
+      const p = position + done;
+      const at = p - (p % SPAN);
+      if (held.blob !== blob || held.at !== at) {
+        held = { blob, at, bytes: new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + SPAN))) };
+      }
+      const n = Math.min(length - done, held.bytes.length - (p - at));
+      buffer.set(held.bytes.subarray(p - at, p - at + n), offset + done);
+      done += n;
+    }
+    return done;
+  };
 }
 
 // The files and links below a folder, in the order 7-Zip wrote them, named

@@ -72,7 +72,9 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
     { name: 'Three Mods/' + x + '/assets/' + x + '.png', data: Buffer.alloc(3000, x) },
   ]);
   // A manifest at the archive's top: its folder is named from the download.
-  const top = [{ name: 'manifest.json', data: manifest('t.top', '1.0', 'Top') }, { name: 'content.json', data: '{}' }];
+  // An empty file, which 7-Zip lists first and with no CRC: it mustn't take the next file's.
+  const top = [{ name: 'manifest.json', data: manifest('t.top', '1.0', 'Top') }, { name: 'content.json', data: '{}' },
+    { name: 'empty.txt', data: '' }];
   const cases = [
     ['汉化-123-1-0.7z', await sevenZ(chinese), chinese],
     ['three.7z', await sevenZ(three), three],
@@ -107,16 +109,17 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
 
   // Installed from the 7z: the update keeps the player's config.json; the
   // Chinese folder arrives by its name.
-  for (const name of ['Lantern Path-555-1-2.7z', '汉化-123-1-0.7z']) {
+  for (const name of ['Lantern Path-555-1-2.7z', '汉化-123-1-0.7z', 'Top Mod-77-1-0.7z']) {
     await until('the change done', () => page.evaluate(() => !busy));
     await page.locator('#list article').filter({ hasText: name + '　' }).getByRole('button').click();
-    await until('installed ' + name, () => (name.startsWith('Lantern') ? versionNow(modsDir, 'Lantern Path') === '1.2.0'
-      : versionNow(modsDir, '星露谷汉化') === '1.0.0'));
+    const [dir, version] = { L: ['Lantern Path', '1.2.0'], 汉: ['星露谷汉化', '1.0.0'], T: ['Top Mod', '1.0'] }[name[0]];
+    await until('installed ' + name, () => versionNow(modsDir, dir) === version);
   }
   await until('the list', async () => !(await page.locator('#list .running').count()));
   assert.equal(fs.readFileSync(path.join(modsDir, 'Lantern Path', 'config.json'), 'utf8'), '{"player":true}');
   assert.equal(fs.readFileSync(path.join(modsDir, 'Lantern Path', 'light.txt'), 'utf8'), 'light 1.2.0');
   assert.equal(fs.readFileSync(path.join(modsDir, '星露谷汉化', 'i18n', 'zh.json'), 'utf8'), '{"你好":"世界"}');
+  assert.equal(fs.readFileSync(path.join(modsDir, 'Top Mod', 'empty.txt'), 'utf8'), '');
 });
 
 // An archive whose files, stored, would be over what the installer takes
