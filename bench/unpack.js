@@ -4,7 +4,8 @@
 // ZIP: the time from the choice to the dry run's line (its install button
 // drawn) and to the installed notice, and the browser's peak memory (every
 // process of headless Chromium, page and worker included, sampled every
-// 50 ms; Linux only). Each run is a fresh browser context on a fresh page.
+// 50 ms; Linux only) and its rise over the page as it stood before the
+// choice. Each run is a fresh browser context on a fresh page.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -41,7 +42,7 @@ function browserMemory(server) {
 }
 
 // One choice of the archive on a fresh page: the ms to the dry run's line and
-// to the installed notice, and the browser's peak memory meanwhile.
+// to the installed notice, the browser's peak memory meanwhile and its rise.
 async function once(srv, file, mods) {
   fs.rmSync(path.join(mods, 'Big Furniture'), { recursive: true, force: true });
   const context = await (await browser()).newContext({ viewport: { width: 1280, height: 900 } });
@@ -52,6 +53,8 @@ async function once(srv, file, mods) {
     await page.goto(srv.url);
     await settled(page);
     await page.getByRole('button', { name: '安装模组' }).click();
+    const before = browserMemory(srv.pid);
+    peak = before;
     const t0 = now();
     await page.locator('#pickFiles').setInputFiles(file);
     await page.waitForFunction(() => document.querySelector('#list [data-install="0"]'), null, WAIT);
@@ -64,7 +67,7 @@ async function once(srv, file, mods) {
     const done = now() - t0;
     const text = await said.jsonValue();
     if (!/^已安装/.test(text)) throw new Error('not installed: ' + text);
-    return { dry, done, peak };
+    return { dry, done, peak, rise: peak - before };
   } finally {
     clearInterval(sampler);
     await context.close();
@@ -105,9 +108,11 @@ async function unpackStep(folder, zip, members, runs, row) {
       }
       const m = (list, k) => median(list.map((r) => r[k]));
       const mb = (f) => (fs.statSync(f).size / 2 ** 20).toFixed(0) + ' MiB';
-      row(`page: ${kind} of 5,000 files, 200 MB, dry run`, m(mine, 'dry'), m(base, 'dry'), Math.max(...mine.map((r) => r.peak)),
-        `the ${kind} ${mb(packed[kind])}; baseline: the same mod as a ZIP (${mb(zip)}); peak: the browser's processes (ZIP: ` +
-        `${Math.max(...base.map((r) => r.peak)).toFixed(0)} MiB)`);
+      const most = (list, k) => Math.max(...list.map((r) => r[k]));
+      row(`page: ${kind} of 5,000 files, 200 MB, dry run`, m(mine, 'dry'), m(base, 'dry'), most(mine, 'peak'),
+        `the ${kind} ${mb(packed[kind])}; baseline: the same mod as a ZIP (${mb(zip)}); peak: the browser's processes, ` +
+        `${most(mine, 'rise').toFixed(0)} MiB over the page before the choice (ZIP: ${most(base, 'peak').toFixed(0)} MiB, ` +
+        `${most(base, 'rise').toFixed(0)} over)`);
       row(`page: ${kind} of 5,000 files, 200 MB, installed`, m(mine, 'done'), m(base, 'done'), undefined,
         'from the choice to the installed notice');
     }
