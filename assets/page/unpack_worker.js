@@ -8,7 +8,8 @@
 // most the most bytes unpacked. Tells { share } (0 to 1) while 7-Zip
 // unpacks, then { zip } (a Blob), or { refused } with one of: password,
 // broken (damaged or cut off), volume (one part of several), large (over
-// most), upload (too large for the installer even deflated).
+// most), many (more files than a ZIP without ZIP64 holds), upload (too large
+// for the installer even deflated).
 importScripts('7zz.js');
 
 onmessage = async (e) => {
@@ -68,7 +69,7 @@ async function unpack({ file, upload, most }) {
     const [name, crc] = [/^Path = (.*)$/m.exec(block), /^CRC = ([0-9A-F]{8})$/m.exec(block)];
     if (name && crc) crcs.set(name[1], parseInt(crc[1], 16));
   }
-  if (files.length > 65535) return { refused: 'large' };
+  if (files.length > 65535) return { refused: 'many' };
   // Stored when it fits the installer's upload, else each file deflated.
   const cost = files.reduce((n, f) => n + zipEntryCost(new TextEncoder().encode(f.name).length) + f.size, 22);
   const deflate = cost > upload;
@@ -80,7 +81,7 @@ async function unpack({ file, upload, most }) {
   for (const [, name] of names) if (/(^|[\\/])\.\.([\\/]|$)|^([\\/]|[a-z]:)/i.test(name)) zip.add(name, new Uint8Array(0));
   let size = 22;
   for (const f of files) {
-    const node = fs.lstat(f.at) && fs.lookupPath(f.at, { follow: false }).node;
+    const node = fs.lookupPath(f.at, { follow: false }).node;
     const bytes = f.link ? new TextEncoder().encode(fs.readlink(f.at)) : node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
     const packed = deflate && !f.link ? await deflated(bytes) : null;
     zip.add(f.name, bytes, { link: f.link, packed, crc: crcs.get(f.name) ?? crc32(bytes) });

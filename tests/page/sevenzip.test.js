@@ -75,6 +75,7 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   // An empty file, which 7-Zip lists first and with no CRC: it mustn't take the next file's.
   const top = [{ name: 'manifest.json', data: manifest('t.top', '1.0', 'Top') }, { name: 'content.json', data: '{}' },
     { name: 'empty.txt', data: '' }];
+  const climb = [{ name: 'Climb/manifest.json', data: manifest('t.climb', '1.0', 'Climb') }, { name: '../evil.txt', data: 'x' }];
   const cases = [
     ['汉化-123-1-0.7z', await sevenZ(chinese), chinese],
     ['three.7z', await sevenZ(three), three],
@@ -84,6 +85,9 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
     ['汉化5.rar', rar5(chinese), chinese],
     // A RAR renamed .zip is unpacked all the same.
     ['renamed.zip', rar5(top), top],
+    // 7-Zip unpacks a name that climbs out below the folder; the installer
+    // still sees it, and refuses the archive as it refuses the ZIP.
+    ['climb.rar', rar4(climb), climb],
   ];
   // The twins first, named as the archives are: the page checks ZIPs first, then unpacks the rest.
   fs.mkdirSync(path.join(dir, 'twins'));
@@ -99,7 +103,7 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   cases.forEach(([name], j) => {
     const [twin, mine] = [seen[j], seen[n + j]];
     assert.equal(mine.name, name);
-    assert.ok(mine.lines.length > 0 && !mine.dry.error, name);
+    assert.ok(mine.lines.length > 0 && !mine.dry.error === (name !== 'climb.rar'), name);
     assert.deepEqual({ ...mine, name: '' }, { ...twin, name: '' }, name);
   });
   const dry = new Map(seen.map((p) => [p.name, p.dry]));
@@ -159,7 +163,11 @@ test('RAR and 7z archives refused: a password, a cut-off download, a part of a s
     // A first volume under a plain name is known by its own header.
     ['Lantern.rar', rar5(lantern('1.3.0'), { volume: true }), '这是分卷压缩包的一部分，请先解压全部分卷'],
     ['Lantern.7z.001', whole, '这是分卷压缩包的一部分，请先解压全部分卷'],
+    // Over the bound, here made small: told before anything is unpacked.
+    ['Huge.7z', await sevenZ([...lantern('1.3.0'), { name: 'Lantern Path/huge.txt', data: 'x'.repeat(9000) }]),
+      '压缩包解压后超过 2 GiB，超出页面能解压的大小，请先用解压软件解压'],
   ];
+  await page.evaluate(() => { unpackMost = 8000; });
   await choose(page, cases.map(([name, bytes]) => write(dir, name, bytes)));
   const said = await until('every refusal', async () => {
     const text = await notices(page);
