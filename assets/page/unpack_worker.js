@@ -58,17 +58,27 @@ async function unpack({ file, upload, most }) {
   for (const m of listing.matchAll(/^Size = (\d+)$/gm)) total += Number(m[1]);
   if (total > most) return { refused: 'large' };
 
-  fs.mkdir('/out');
-  if (run(['x', '-y', '-bsp1', '-o/out']) !== 0) return { refused: /wrong password/i.test(text()) ? 'password' : 'broken' };
-  const files = unpacked(fs, '/out');
-  // 7-Zip has checked each file against the CRC-32 it lists, so that one is
-  // taken rather than worked out again.
+  // One block per entry: 7-Zip has checked each file against the CRC-32 it
+  // lists (blank for an empty file or a folder), so that one is taken rather
+  // than worked out again; and the symbolic links.
   const crcs = new Map();
-  // One block per entry; an empty file's or a folder's CRC is blank.
-  for (const block of listing.split('\n\n')) {
+  const links = [];
+  for (const block of listing.slice(listing.indexOf('\n----------\n')).split('\n\n')) {
     const [name, crc] = [/^Path = (.*)$/m.exec(block), /^CRC = ([0-9A-F]{8})$/m.exec(block)];
     if (name && crc) crcs.set(name[1], parseInt(crc[1], 16));
+    if (name && /^Attributes = .*\bl[r-][w-][x-]|^Symbolic Link = ./m.test(block)) links.push(name[1]);
   }
+
+  fs.mkdir('/out');
+  if (run(['x', '-y', '-bsp1', '-o/out']) !== 0) {
+    // 7-Zip leaves out a link that points outside; the rest is whole. (Its
+    // errors may follow the progress line's backspaces.)
+    const errors = text().match(/ERROR: [^\n]*/g) || [];
+    if (!errors.length || errors.some((e) => !/Dangerous link path was ignored/.test(e))) {
+      return { refused: /wrong password/i.test(text()) ? 'password' : 'broken' };
+    }
+  }
+  const files = unpacked(fs, '/out');
   if (files.length > 65535) return { refused: 'many' };
   // Stored when it fits the installer's upload, else each file deflated.
   const cost = files.reduce((n, f) => n + zipEntryCost(new TextEncoder().encode(f.name).length) + f.size, 22);
@@ -77,8 +87,10 @@ async function unpack({ file, upload, most }) {
   // 7-Zip unpacks a name that climbs out of its folder or starts at a root
   // below the folder instead; the installer is given the name as the
   // archive has it, and refuses it as it would in a ZIP.
+  // So is a link 7-Zip left out: it goes in as a link, which the installer refuses.
   const names = listing.slice(listing.indexOf('\n----------\n')).matchAll(/^Path = (.*)$/gm);
   for (const [, name] of names) if (/(^|[\\/])\.\.([\\/]|$)|^([\\/]|[a-z]:)/i.test(name)) zip.add(name, new Uint8Array(0));
+  for (const name of links) if (!files.some((f) => f.name === name)) zip.add(name, new Uint8Array(0), { link: true });
   let size = 22;
   for (const f of files) {
     const node = fs.lookupPath(f.at, { follow: false }).node;

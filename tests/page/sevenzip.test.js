@@ -75,6 +75,8 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   // An empty file, which 7-Zip lists first and with no CRC: it mustn't take the next file's.
   const top = [{ name: 'manifest.json', data: manifest('t.top', '1.0', 'Top') }, { name: 'content.json', data: '{}' },
     { name: 'empty.txt', data: '' }];
+  const linked = (to) => [{ name: 'Linked/manifest.json', data: manifest('t.link', '1.0', 'Linked') }, { name: 'Linked/to.json', link: to }];
+  const zipLinked = (to) => [linked(to)[0], { name: 'Linked/to.json', data: to, method: 0, mode: 0o120777 }];
   const climb = [{ name: 'Climb/manifest.json', data: manifest('t.climb', '1.0', 'Climb') }, { name: '../evil.txt', data: 'x' }];
   const cases = [
     ['汉化-123-1-0.7z', await sevenZ(chinese), chinese],
@@ -88,6 +90,9 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
     // 7-Zip unpacks a name that climbs out below the folder; the installer
     // still sees it, and refuses the archive as it refuses the ZIP.
     ['climb.rar', rar4(climb), climb],
+    // Links, one pointing outside (which 7-Zip leaves out), one inside: refused as in a ZIP.
+    ['outside.7z', await sevenZ(linked('/etc/passwd')), zipLinked('/etc/passwd')],
+    ['inside.7z', await sevenZ(linked('manifest.json')), zipLinked('manifest.json')],
   ];
   // The twins first, named as the archives are: the page checks ZIPs first, then unpacks the rest.
   fs.mkdirSync(path.join(dir, 'twins'));
@@ -95,7 +100,8 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   await choose(page, [...twins, ...cases.map(([name, bytes]) => write(dir, name, bytes))]);
   const n = cases.length;
   await until('every dry run', async () => (await page.locator('#list .upload').count()) === 0 &&
-    (await page.evaluate(() => archives.filter((p) => p.dry).length)) === 2 * n, 60000);
+    (await page.evaluate(() => archives.filter((p) => p.dry).length)) === 2 * n, 60000)
+    .catch(async (e) => assert.fail(e.message + '\n' + (await notices(page))));
   // Each archive's lines without its name, their verdicts and its action, and its dry run.
   const seen = await page.evaluate(() => archives.map((p) => ({
     lines: packs.filter((r) => r.pack === p).map((r) => [r.text.slice(p.name.length), r.verdict.kind]),
@@ -103,7 +109,7 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   cases.forEach(([name], j) => {
     const [twin, mine] = [seen[j], seen[n + j]];
     assert.equal(mine.name, name);
-    assert.ok(mine.lines.length > 0 && !mine.dry.error === (name !== 'climb.rar'), name);
+    assert.ok(mine.lines.length > 0 && !mine.dry.error === !/^(climb|outside|inside)\./.test(name), name);
     assert.deepEqual({ ...mine, name: '' }, { ...twin, name: '' }, name);
   });
   const dry = new Map(seen.map((p) => [p.name, p.dry]));
