@@ -16,9 +16,10 @@ onmessage = async (e) => {
   let answer;
   try {
     answer = await unpack(e.data);
-  } catch {
-    // 7-Zip aborts (throws) on what it can't read at all.
-    answer = { refused: 'broken' };
+  } catch (err) {
+    // 7-Zip aborts (throws) on what it can't read at all; the browser throws
+    // when the memory for what it unpacks runs out.
+    answer = { refused: /memory|allocation/i.test(String(err)) ? 'large' : 'broken' };
   }
   postMessage(answer);
 };
