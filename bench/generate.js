@@ -10,7 +10,7 @@ const path = require('node:path');
 const z = require('../tests/blackbox/zipfile');
 const { png } = require('../tests/png');
 
-const VERSION = 'bench-data 3';
+const VERSION = 'bench-data 4';
 const MOD_COUNT = 2000;
 const PACKS = 25;            // pack folders holding 8 mods each
 const OFF_EVERY = 10;        // every tenth top-level mod is switched off
@@ -57,6 +57,63 @@ function manifest(i, rand, count = MOD_COUNT) {
   return JSON.stringify(m, null, 2);
 }
 
+// Content Patcher packs as real ones are written: most with a few entries,
+// some (new NPCs, expansions) with dozens; data entries carry their records,
+// so most of a file's bytes are Entries; some have a ConfigSchema, When
+// conditions and tokens, and a quarter keep part of their changes in include
+// files. Portraits and maps come from small pools, so packs meet on assets as
+// a player's packs do.
+const npcs = ['Abigail', 'Alex', 'Caroline', 'Clint', 'Demetrius', 'Elliott', 'Emily', 'Evelyn', 'George', 'Gus',
+  'Haley', 'Harvey', 'Jas', 'Jodi', 'Kent', 'Krobus', 'Leah', 'Lewis', 'Linus', 'Marnie', 'Maru', 'Pam', 'Penny',
+  'Pierre', 'Robin', 'Sam', 'Sebastian', 'Shane', 'Vincent', 'Willy', 'Wizard'];
+const places = ['Town', 'Farm', 'Forest', 'Mountain', 'Beach', 'BusStop', 'Backwoods', 'Railroad', 'Desert', 'Woods'];
+const images = ['LooseSprites/Cursors', 'TileSheets/furniture', 'Buildings/Barn', 'Buildings/Coop', 'TerrainFeatures/tree1_spring',
+  'Maps/spring_outdoorsTileSheet', 'Maps/summer_town', 'Animals/White Chicken', 'Maps/springobjects', 'TileSheets/Craftables',
+  'TileSheets/crops', 'Characters/Farmer/hairstyles', 'TerrainFeatures/Flooring'];
+const data = ['Data/Objects', 'Data/Shops', 'Data/Characters', 'Data/NPCGiftTastes', 'Data/Events/Town', 'Data/Mail', 'Data/Crops',
+  'Data/Machines', 'Data/Furniture', 'Data/Buildings', 'Data/Locations', 'Strings/StringsFromCSFiles', 'Data/CraftingRecipes',
+  'Data/Weapons', 'Data/Hats', 'Data/FarmAnimals'];
+
+function change(i, k, rand) {
+  const pick = (list) => list[Math.floor(rand() * list.length)];
+  const r = rand();
+  let c;
+  if (r < 0.15) c = { Action: 'Load', Target: `Portraits/${pick(npcs)}`, FromFile: `assets/portrait${k}.png` };
+  else if (r < 0.22) c = { Action: 'Load', Target: `Characters/Bench${i}_${k}, Portraits/Bench${i}_${k}`, FromFile: 'assets/{{TargetWithoutPath}}.png' };
+  else if (r < 0.27) c = { Action: 'Load', Target: `Maps/Bench${i}_${k}`, FromFile: `assets/maps/room${k}.tmx` };
+  else if (r < 0.45) c = { Action: 'EditImage', Target: pick(images), FromFile: `assets/{{season}}_${k}.png`, ToArea: { X: 16 * k, Y: 0, Width: 16, Height: 32 } };
+  else if (r < 0.52) c = { Action: 'EditMap', Target: `Maps/${pick(places)}`, FromFile: `assets/maps/patch${k}.tmx`, ToArea: { X: k, Y: 10, Width: 8, Height: 6 } };
+  else {
+    const entries = {};
+    for (let e = 0, n = 1 + Math.floor(rand() * 6); e < n; e++) {
+      entries[`{{ModId}}_Thing${k}_${e}`] = { Name: `Thing ${k} ${e}`, DisplayName: `{{i18n:thing.${k}.${e}.name}}`,
+        Description: `{{i18n:thing.${k}.${e}.description}}`, Type: 'Basic', Category: -26, Price: 100 + e * 25,
+        Texture: `Mods/{{ModId}}/Things`, SpriteIndex: e, ContextTags: ['color_green', 'bench_made'] };
+    }
+    c = { Action: 'EditData', Target: pick(data), Entries: entries };
+  }
+  if (rand() < 0.2) c.When = { Season: pick(['spring', 'summer', 'fall', 'winter']), 'HasMod |contains=Bench.Other': true };
+  if (rand() < 0.1) c.LogName = `Bench change ${k}`;
+  return c;
+}
+
+// The files of content pack i: content.json, and its include files.
+function contentFiles(i, rand) {
+  const count = 1 + Math.floor(rand() ** 2.5 * 80);
+  const changes = Array.from({ length: count }, (_, k) => change(i, k, rand));
+  const content = { Format: '2.0.0' };
+  if (rand() < 0.4) content.ConfigSchema = { EnableSeasonal: { AllowValues: 'true, false', Default: 'true', Description: 'Seasonal looks.' } };
+  const files = [];
+  if (count > 4 && rand() < 0.25) {
+    const cut = count >> 1;
+    files.push(['assets/data.json', JSON.stringify({ Changes: changes.splice(cut) }, null, 2)]);
+    changes.push({ Action: 'Include', FromFile: 'assets/data.json' });
+  }
+  content.Changes = changes;
+  files.push(['content.json', JSON.stringify(content, null, 2)]);
+  return files;
+}
+
 // The folder of mod i, relative to Mods.
 function modFolder(i, packs = PACKS) {
   const name = `${words[i % words.length]}${String(i).padStart(4, '0')}`;
@@ -88,7 +145,7 @@ function writeMods(mods, shape = MAIN_SHAPE) {
       put(path.join(dir, `Mod${i}.dll`), Buffer.alloc(20000 + (i % 50) * 1000, i & 0xff));
       put(path.join(dir, 'config.json'), JSON.stringify({ Enabled: true, Key: 'F5' }));
     } else {
-      put(path.join(dir, 'content.json'), JSON.stringify({ Format: '2.0.0', Changes: [{ Action: 'Load', Target: `Maps/M${i}` }] }));
+      for (const [rel, text] of contentFiles(i, rand)) put(path.join(dir, rel), text);
     }
     put(path.join(dir, 'i18n', 'default.json'), JSON.stringify({ name: `Mod ${i}` }));
     put(path.join(dir, 'i18n', 'zh.json'), JSON.stringify({ name: `模组 ${i}` }));
@@ -188,7 +245,7 @@ function ensure(folder) {
 // The page step's own data, kept apart so that the main data stands as it
 // is: a game folder of 10,000 mods (1,000 in 125 pack folders, 25 broken,
 // a few asset files each) and a SMAPI-style log of 17 MB.
-const PAGE_VERSION = 'page-data 1';
+const PAGE_VERSION = 'page-data 2';
 const PAGE_SHAPE = { count: 10000, packs: 125, broken: Array.from({ length: 25 }, (_, k) => 137 + k * 397), assets: [2, 3], bigMod: false };
 
 function ensurePage(folder) {
@@ -208,7 +265,28 @@ function ensurePage(folder) {
   return where;
 }
 
-module.exports = { ensure, ensurePage };
+// The scan's large case, kept apart too: a game folder of 50,000 mods,
+// top-level and on, a few asset files each.
+const SCAN_VERSION = 'scan-data 1';
+const SCAN_SHAPE = { count: 50000, packs: 0, broken: [], assets: [2, 3], bigMod: false };
+
+function ensureScan(folder) {
+  const game = path.join(folder, 'Stardew Valley 50000');
+  const where = { mods: path.join(game, 'Mods'), modCount: SCAN_SHAPE.count };
+  const stampFile = path.join(folder, 'scan-stamp.json');
+  try {
+    const stamp = JSON.parse(fs.readFileSync(stampFile, 'utf8'));
+    if (stamp.version === SCAN_VERSION) return { ...where, files: stamp.files };
+  } catch { /* not built yet */ }
+  fs.rmSync(game, { recursive: true, force: true });
+  fs.mkdirSync(where.mods, { recursive: true });
+  fs.writeFileSync(path.join(game, 'StardewModdingAPI.exe'), 'MZ');
+  const { files } = writeMods(where.mods, SCAN_SHAPE);
+  fs.writeFileSync(stampFile, JSON.stringify({ version: SCAN_VERSION, files }));
+  return { ...where, files };
+}
+
+module.exports = { ensure, ensurePage, ensureScan };
 
 if (require.main === module) {
   const folder = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'bench-data'));

@@ -64,6 +64,8 @@ async function load(url, { expected, snapshot = false, real = true, keys = 0 }) 
   try {
     await context.addInitScript(probe, { expected, snapshot });
     const page = await context.newPage();
+    let fontBytes = 0;
+    page.on('response', (r) => { if (/\.ttf$/.test(r.url())) fontBytes += Number(r.headers()['content-length'] || 0); });
     let saved = false;
     page.on('request', (r) => { if (r.url().endsWith('/save')) saved = true; });
     await page.goto(url, { waitUntil: 'load' });
@@ -91,7 +93,7 @@ async function load(url, { expected, snapshot = false, real = true, keys = 0 }) 
     const longest = (tasks) => (tasks.length ? Math.max(...tasks.map(([, d]) => d)) : 0);
     // The tasks after the first screen: the log, the rest of the analysis
     // and the list's slices, none of which the static copy has.
-    const out = { painted: m.painted, full: m.fullAt, firstRows: m.firstRows, snapshot: m.snapshot, scanAt,
+    const out = { painted: m.painted, full: m.fullAt, firstRows: m.firstRows, snapshot: m.snapshot, scanAt, fontBytes,
       longest: longest(within), longestAfter: longest(within.filter(([start]) => start > m.painted)) };
     if (keys) out.keys = await keystrokes(page, keys, bench);
     return out;
@@ -114,9 +116,12 @@ async function keystrokes(page, n, bench) {
 }
 
 // The static copy: the document as it stood when the first rows went in,
-// its scripts taken out, beside the fonts it names.
+// its scripts taken out, beside the fonts it names; plain.html the same in
+// the browser's default font (its @font-face rules and preloads taken out).
 async function staticCopy(srv, html, folder) {
-  fs.writeFileSync(path.join(folder, 'page.html'), '<!doctype html>' + html.replace(/<script[\s\S]*?<\/script>/g, ''));
+  const copy = '<!doctype html>' + html.replace(/<script[\s\S]*?<\/script>/g, '');
+  fs.writeFileSync(path.join(folder, 'page.html'), copy);
+  fs.writeFileSync(path.join(folder, 'plain.html'), copy.replace(/<link rel="preload"[^>]*>/g, '').replace(/@font-face\{[^}]*\}/g, ''));
   for (const name of new Set([...html.matchAll(/url\("?[^")]*\/([\w.-]+\.ttf)"?\)/g)].map((x) => x[1]))) {
     const font = await h.send(srv, 'GET', `/${srv.key}/${name}`);
     if (font.status !== 200) throw new Error(`${name}: ${font.status}`);
@@ -142,17 +147,24 @@ async function pageStep(cases, runs, row) {
         const warm = await load(srv.url, { expected: c.expected, snapshot: true });
         await staticCopy(srv, warm.snapshot, folder);
         await load(staticUrl, { real: false });
+        await load(staticUrl + 'plain.html', { real: false });
         const real = [];
         const base = [];
+        const plain = [];
         for (let i = 0; i < runs; i++) {
           real.push(await load(srv.url, { expected: c.expected, keys: i === runs - 1 ? runs : 0 }));
           base.push(await load(staticUrl, { real: false }));
+          plain.push(await load(staticUrl + 'plain.html', { real: false }));
         }
         const med = (xs, k) => median(xs.map((x) => x[k]));
         const range = (xs, k) => `${Math.min(...xs.map((x) => x[k])).toFixed(0)}-${Math.max(...xs.map((x) => x[k])).toFixed(0)} ms`;
         const keys = real[runs - 1].keys;
         row(`page ${c.name}: first screen painted`, med(real, 'painted'), med(base, 'painted'), undefined,
           `${warm.firstRows} rows; scan answered at ${med(real, 'scanAt').toFixed(0)} ms; baseline: the static copy`);
+        row(`page ${c.name}: first screen, default font`, med(real, 'painted'), med(plain, 'painted'), undefined,
+          `${range(real, 'painted')}; baseline: the static copy in the browser's default font, ${range(plain, 'painted')}`);
+        row(`page ${c.name}: font bytes fetched`, undefined, undefined, undefined,
+          `${med(real, 'fontBytes')} bytes (${Math.min(...real.map((x) => x.fontBytes))}-${Math.max(...real.map((x) => x.fontBytes))})`);
         row(`page ${c.name}: longest task`, med(real, 'longest'), med(base, 'longest'), undefined,
           `${range(real, 'longest')} over the loads, navigation to the whole list (0: none over 50 ms)`);
         row(`page ${c.name}: longest task after the first screen`, med(real, 'longestAfter'), undefined, undefined,

@@ -14,7 +14,7 @@ const path = require('node:path');
 const http = require('node:http');
 const { spawnSync, fork } = require('node:child_process');
 const h = require('../tests/blackbox/harness');
-const { ensure, ensurePage } = require('./generate');
+const { ensure, ensurePage, ensureScan } = require('./generate');
 const { pageStep } = require('./page');
 const { unpackStep } = require('./unpack');
 
@@ -118,15 +118,18 @@ async function scanStep(d, name, log) {
   await server(async (srv) => {
     const body = JSON.stringify({ path: h.toProgramPath(d.mods), log: h.toProgramPath(log || path.join(d.folder, 'no-log.txt')) });
     let mods = 0;
+    let bytes = 0;
     const env = { MODS: d.mods, LOG: log || '/dev/null' };
     const s = await measure(srv, async () => {
       const r = await post(srv, '/scan', body);
       const a = JSON.parse(r.body);
       if (r.status !== 200 || typeof a.mods !== 'object' || a.mods === null) throw new Error('scan failed: ' + r.body.slice(0, 200));
       mods = Object.keys(a.mods).length;
+      bytes = r.body.length;
       return r.ms;
-    }, () => shellTime('find "$MODS" -iname manifest.json -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
-    row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files`);
+    }, () => shellTime('find "$MODS" \\( -iname manifest.json -o -iname content.json -o -path "*/assets/data.json" \\) -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
+    row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files, answer ${(bytes / 1048576).toFixed(2)} MiB; ` +
+      'baseline: find and cat of the manifests, content.json and include files');
   });
 }
 
@@ -359,6 +362,8 @@ async function applyStep() {
   if (only.has('scan')) {
     await scanStep(d, 'no log', null);
     for (const [name, log] of Object.entries(d.logs)) await scanStep(d, `log ${name.replace(/^SMAPI-|\.txt$/g, '')}`, log);
+    const large = ensureScan(dataFolder);
+    await scanStep({ ...d, mods: large.mods, files: large.files }, '50,000 mods, no log', null);
   }
   if (only.has('preview')) await previewStep(d);
   if (only.has('zip')) await zipStep(d);

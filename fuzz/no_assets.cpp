@@ -4,4 +4,4 @@
 #include "assets.h"
 
 std::string_view pageHtml() { return {}; }
-std::string_view font(std::string_view) { return {}; }
+Asset asset(std::string_view) { return {}; }

@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-120}
 OUT=${OUT:-$root/build-fuzz}
 CXX=${CXX:-clang++}
-targets=${FUZZ_TARGETS:-"zip multipart json_check members encode target_path entry_name router"}
+targets=${FUZZ_TARGETS:-"zip multipart json_check json_walk members encode target_path entry_name router"}
 san="address,undefined"
 cflags="-std=c++20 -g -O1 -fno-sanitize-recover=undefined -I$root/src"
 # Every source of the product but main, the built-in assets (no_assets.cpp
@@ -80,7 +80,7 @@ done
 pids=""
 for t in $targets; do
   dict=""
-  case $t in json_check | members | encode | target_path | router) dict="-dict=$root/fuzz/json.dict" ;; esac
+  case $t in json_check | json_walk | members | encode | target_path | router) dict="-dict=$root/fuzz/json.dict" ;; esac
   # shellcheck disable=SC2086
   "$OUT/${t}_fuzz" -max_total_time="$secs" -max_len=8192 -timeout=10 -print_final_stats=1 $dict \
     -artifact_prefix="$OUT/crashes/${t}-" "$OUT/corpus/$t" >"$OUT/logs/$t.log" 2>&1 &

@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
   bodies.push_back(std::string("\"\xFF\xFE\xE2\x80\xA8<&>\x01\"", 11));
   bodies.push_back(R"(["\ud800","\udc00x",1e400,{"a":1,"a":2}])");
   putAll("json_check", bodies);
+  // content.json as packs write it: comments, trailing commas, includes.
+  putAll("json_walk", {bodies[0],
+                       "{ // outfits\n \"Format\": \"2.0.0\", \"Changes\": [ { \"Action\": \"Include\", \"FromFile\": \"a.json, b.json\" },"
+                       " /* sprites */ { \"Action\": \"Load\", \"Target\": \"Portraits/Abigail, Characters/{{Random: A, B}}\","
+                       " \"When\": { \"Season\": \"spring\" }, }, ], }",
+                       R"({"Changes":[{"Action":"EditData","Target":"Data/Objects","Entries":{"x":{"Name":"\u00e9\ud83c\udf3f"}}}]})"});
   putAll("encode", bodies);
   // The router's input: a byte that picks the row (every row for up to 16 of
   // them), one for the read size, then the body.

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "own_names.h"
 #include "paths.h"
@@ -38,16 +39,25 @@ bool below(const Parts& parts, const Parts& prefix) {
   return true;
 }
 
+std::string folderKey(const Parts& parts, std::size_t n) {
+  std::string key;
+  for (std::size_t i = 0; i < n && i < parts.size(); ++i) key += foldCase(parts[i]) + '/';
+  return key;
+}
+
 std::vector<std::size_t> rootFolders(const std::vector<Parts>& folders) {
+  std::unordered_set<std::string> all;
+  for (const Parts& f : folders) all.insert(folderKey(f, f.size()));
   std::vector<std::size_t> out;
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
   for (std::size_t i = 0; i < folders.size(); ++i) {
+    // Nested when a folder above it, the archive's top included, holds a manifest.
     bool nested = false;
-    for (std::size_t j = 0; j < folders.size() && !nested; ++j) {
-      nested = folders[j].size() < folders[i].size() && below(folders[i], folders[j]);
-    }
     std::string key;
-    for (const std::string& p : folders[i]) key += foldCase(p) + '/';
+    for (const std::string& part : folders[i]) {
+      nested = nested || all.count(key) != 0;
+      key += foldCase(part) + '/';
+    }
     if (!nested && seen.insert(key).second) out.push_back(i);
   }
   return out;

@@ -22,6 +22,10 @@ bool isJunk(const Parts& parts);
 // SMAPI ignores it on Windows.
 std::vector<std::size_t> rootFolders(const std::vector<Parts>& manifestFolders);
 
+// The first n parts as one key, letter case folded, each part followed by
+// "/": folders compared as SMAPI compares them on Windows.
+std::string folderKey(const Parts& parts, std::size_t n);
+
 // Whether parts lie below (or are) the folder prefix, letter case ignored.
 bool below(const Parts& parts, const Parts& prefix);
 

@@ -1,6 +1,6 @@
-// The page and the files it asks for, built into the program: the three
-// fonts, and 7-Zip in WebAssembly with its loader and the page's worker
-// that runs it.
+// The page and the files it asks for, built into the program: the slices of
+// its three fonts, and 7-Zip in WebAssembly with its loader and the page's
+// worker that runs it.
 #pragma once
 
 #include <string_view>
@@ -15,6 +15,6 @@ struct Asset {
   bool lasting = false;
 };
 
-// The file named so below the page's path, or an empty one when there is
-// none by that name.
+// The file named so below the page's path (a font slice: lace-0.ttf), or an
+// empty one when there is none by that name.
 Asset asset(std::string_view name);

@@ -150,18 +150,21 @@ void tidyAfter(const Change& c) {
     if (m.staged) platform::removeFile(native::join({m.to, markerName(c.id)}));
     if (!native::relative(backups, m.from).empty()) removeEmptyUpTo(native::parent(m.from), backups);
   }
+  // A stage files were moved out of, left with its marker alone.
+  for (const std::string& s : c.stage)
+    if (exists(s)) removeMarked(s, markerName(c.id));
   for (auto f = c.made.rbegin(); f != c.made.rend(); ++f) removeEmptyFolders(*f);
   tidyBackups(c.mods);
 }
 
 }  // namespace
 
-std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind) {
+Refusal changeRefusal(Context& ctx, const std::string& path, ChangeKind kind) {
   if (!scannedMods(ctx, path)) return kPathChanged;
   std::optional<bool> running = gameRunning();
   if (!running) return kCheckFailed;
   if (*running) return kind == ChangeKind::Install || kind == ChangeKind::Restore ? kGameRunningInstall : kGameRunning;
-  return "";
+  return {};
 }
 
 SwitchPlan::SwitchPlan(std::string mods) : mods_(std::move(mods)) {}
@@ -181,7 +184,7 @@ bool SwitchPlan::spelled(const std::string& path) {
   return true;
 }
 
-std::string SwitchPlan::add(const std::string& name, bool on, std::vector<Move>& moves) {
+Refusal SwitchPlan::add(const std::string& name, bool on, std::vector<Move>& moves) {
   if (!valid(mods_, name)) return kNotModFolder;
   std::string plain = native::join({mods_, name});
   std::string off = native::join({mods_, switchedOff(name)});
@@ -193,7 +196,7 @@ std::string SwitchPlan::add(const std::string& name, bool on, std::vector<Move>&
   if (src.err || !(src.kind & platform::kFolder) || !hasManifest(from) || !spelled(from)) return kFolderChanged;
   if (exists(to)) return kTargetTaken;
   moves.push_back({std::move(from), std::move(to), false});
-  return "";
+  return {};
 }
 
 Renamer changeRenamer() {
@@ -216,7 +219,7 @@ ChangeRun::ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Ren
   change_.mods = mods;
   change_.time = now_.text;
   change_.id = newId();
-  if (!refusal_.empty()) return;
+  if (refusal_) return;
   lock_ = std::unique_lock(ctx.switchLock);
   Journal j = readJournal(journal_);
   if (j.status == Journal::Status::Unfit) setJournalAside(journal_);
@@ -228,74 +231,85 @@ ChangeRun::~ChangeRun() {
   // Also on the way out of a handler that threw: what was renamed goes
   // back before the answer says nothing was changed.
   try {
-    failAfter(made_, "");
+    (void)failAfter(made_, {});
   } catch (...) {
     // Left as the journal says, for the roll-back at the next start.
   }
 }
 
-std::string ChangeRun::begin() {
+Refusal ChangeRun::begin() {
   if (!begun_) {
     before_ = journalText(journal_);
     begun_ = true;
   }
   if (writeJournal(journal_, change_)) return kNoJournal;
-  return "";
+  return {};
 }
 
-std::vector<std::string> ChangeRun::stages(std::size_t n, std::string& error) {
+Refusal ChangeRun::stages(std::size_t n, std::vector<std::string>& out) {
+  return stagesIn(change_.mods, n, out);
+}
+
+Refusal ChangeRun::stageIn(const std::string& folder, std::string& out) {
+  // The folder stands before the journal names a stage in it, so that the
+  // journal's check finds the stage inside a real folder.
+  if (platform::Error e = platform::makeFolders(folder)) return "无法写入临时目录：" + e.message;
+  std::vector<std::string> one;
+  Refusal no = stagesIn(folder, 1, one);
+  if (!no) out = one.front();
+  return no;
+}
+
+Refusal ChangeRun::stagesIn(const std::string& folder, std::size_t n, std::vector<std::string>& out) {
   const std::size_t first = change_.stage.size();
   std::size_t k = first + 1;
   for (std::size_t i = 0; i < n; ++i) {
     std::string path;
-    while (path.empty() || exists(path)) path = native::join({change_.mods, kStagePrefix + now_.folder + "-" + std::to_string(k++)});
+    while (path.empty() || exists(path)) path = native::join({folder, kStagePrefix + now_.folder + "-" + std::to_string(k++)});
     change_.stage.push_back(path);
   }
-  if (std::string err = begin(); !err.empty()) {
+  if (Refusal no = begin()) {
     change_.stage.resize(first);
-    error = err;
-    return {};
+    return no;
   }
-  std::vector<std::string> out(change_.stage.begin() + static_cast<std::ptrdiff_t>(first), change_.stage.end());
+  out.assign(change_.stage.begin() + static_cast<std::ptrdiff_t>(first), change_.stage.end());
   for (const std::string& path : out) {
     platform::Error e = platform::makeFolders(path);
     if (!e) e = platform::writeFile(native::join({path, markerName(change_.id)}), change_.id, false);
-    if (e) {
-      error = "无法写入临时目录：" + e.message;
-      return {};
-    }
+    if (e) return "无法写入临时目录：" + e.message;
   }
-  return out;
+  return {};
 }
 
-std::string ChangeRun::stage(std::string& error) {
-  std::vector<std::string> one = stages(1, error);
-  return one.empty() ? "" : one.front();
+Refusal ChangeRun::stage(std::string& out) {
+  std::vector<std::string> one;
+  Refusal no = stages(1, one);
+  if (!no) out = one.front();
+  return no;
 }
 
-std::string ChangeRun::backupFolder(std::string& error) {
-  if (!backup_.empty()) return backup_;
-  if (const char* fault = backupFolderFault(change_.mods)) {
-    error = fault;
-    return "";
+Refusal ChangeRun::backupFolder(std::string& out) {
+  if (backup_.empty()) {
+    if (const char* fault = backupFolderFault(change_.mods)) return fault;
+    const std::string base = native::join({change_.mods, kBackupFolder});
+    // The backup folder itself when this change is the first to need it.
+    if (!exists(base)) change_.made.push_back(base);
+    backup_ = freshBackupRoot(change_.mods, now_);
+    change_.made.push_back(backup_);
   }
-  const std::string base = native::join({change_.mods, kBackupFolder});
-  // The backup folder itself when this change is the first to need it.
-  if (!exists(base)) change_.made.push_back(base);
-  backup_ = freshBackupRoot(change_.mods, now_);
-  change_.made.push_back(backup_);
-  return backup_;
+  out = backup_;
+  return {};
 }
 
 void ChangeRun::planRename(const std::string& from, const std::string& to, bool staged) {
   change_.moves.push_back({from, to, staged});
 }
 
-std::string ChangeRun::commit(nlohmann::json about) {
-  if (!refusal_.empty()) return refusal_;
+Refusal ChangeRun::commit(nlohmann::json about) {
+  if (refusal_) return refusal_;
   change_.about = std::move(about);
-  if (change_.moves.empty()) return "";
-  if (std::string err = begin(); !err.empty()) return failAfter(0, err);
+  if (change_.moves.empty()) return {};
+  if (Refusal no = begin()) return failAfter(0, no);
   // The folders the renames go into inside this change's backup folder.
   for (const std::string& root : change_.made) {
     for (const Move& m : change_.moves) {
@@ -327,26 +341,26 @@ std::string ChangeRun::commit(nlohmann::json about) {
   } catch (...) {
     // The change is in; what is left to tidy the next start tidies.
   }
-  return "";
+  return {};
 }
 
 // The first `made` renames were made: they are put back, the stages and
 // backup folders removed and the journal put back as it was; when a folder
 // can't be moved back, the journal keeps it for the roll-back at start.
-std::string ChangeRun::failAfter(std::size_t made, const std::string& text) {
+Refusal ChangeRun::failAfter(std::size_t made, Refusal why) {
   ended_ = true;
   std::vector<Stuck> stuck = reverse(change_.mods, change_.moves, made, made);
   removeStages(change_);
   if (stuck.empty()) {
     if (begun_) restoreJournal(journal_, before_);
-    return text;
+    return why;
   }
   change_.state = ChangeState::Running;
   change_.moves.clear();
   for (auto s = stuck.rbegin(); s != stuck.rend(); ++s) change_.moves.push_back(s->move);
   change_.done = change_.moves.size();
   writeJournal(journal_, change_);
-  return text;
+  return why;
 }
 
 void recoverChanges(const Context& ctx) {

@@ -6,7 +6,8 @@
 // The lock rule: Context::switchLock is held by a ChangeRun from its start
 // to its end, and by readLast while it reads and marks the journal; nothing
 // else takes it, and everything that reads or writes the journal or the
-// Mods folder's own folders for a change does so inside one of the two.
+// Mods folder's own folders for a change does so inside one of the two;
+// the settings stores (settings_store.h) are replaced under it too.
 //
 // The protocol, which a crash at any point leaves as before or as after:
 // - a staging folder is listed in the journal before it is made, and holds
@@ -37,12 +38,12 @@
 
 #include "context.h"
 #include "journal.h"
+#include "refusal.h"
 
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running (an install or
-// restore says so in its own words). "" when they pass, else the text to
-// answer.
-std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind);
+// restore says so in its own words).
+Refusal changeRefusal(Context& ctx, const std::string& path, ChangeKind kind);
 
 // The renames of a switch batch, planned name by name before the first is
 // made: each name must stand for a mod folder spelled exactly as it is on
@@ -51,8 +52,8 @@ std::string changeRefusal(Context& ctx, const std::string& path, ChangeKind kind
 class SwitchPlan {
  public:
   explicit SwitchPlan(std::string mods);
-  // Appends the name's rename; "" or the refusal.
-  std::string add(const std::string& name, bool on, std::vector<Move>& moves);
+  // Appends the name's rename, unless refused.
+  Refusal add(const std::string& name, bool on, std::vector<Move>& moves);
 
  private:
   // Whether every part of path below the Mods folder is listed under that
@@ -80,8 +81,8 @@ class ChangeRun {
   ChangeRun(const ChangeRun&) = delete;
   ChangeRun& operator=(const ChangeRun&) = delete;
 
-  // "" when the run may go on, else the text to answer.
-  const std::string& refusal() const { return refusal_; }
+  // Empty when the run may go on.
+  const Refusal& refusal() const { return refusal_; }
   const std::string& mods() const { return change_.mods; }
   const Stamp& now() const { return now_; }
   // The journal's last change as the run found it, when it can be trusted
@@ -89,13 +90,17 @@ class ChangeRun {
   const std::optional<Change>& last() const { return last_; }
 
   // New staging folders directly in the Mods folder, listed in the journal
-  // at once, each with this change's marker in it: their paths, or none and
-  // the failure text in error. stage: one of them.
-  std::vector<std::string> stages(std::size_t n, std::string& error);
-  std::string stage(std::string& error);
+  // at once, each with this change's marker in it: their paths into out,
+  // unless refused. stage: one of them.
+  Refusal stages(std::size_t n, std::vector<std::string>& out);
+  Refusal stage(std::string& out);
+  // The same directly in another folder of this program's own, the settings
+  // folder of the state folder (settings_store.h), made when missing.
+  Refusal stageIn(const std::string& folder, std::string& out);
+  const std::string& id() const { return change_.id; }
   // This change's folder below Mods/.burrow-backup, made at commit: its
-  // path, or "" and the refusal in error when the backup folder is a link.
-  std::string backupFolder(std::string& error);
+  // path into out, unless the backup folder is no real folder.
+  Refusal backupFolder(std::string& out);
   // One rename of the plan, in order. A staged one moves a staging folder
   // to its place.
   void planRename(const std::string& from, const std::string& to, bool staged = false);
@@ -105,16 +110,17 @@ class ChangeRun {
   void pruneAfter(std::set<std::string> keys) { prune_ = std::move(keys); }
 
   // Makes the renames, recording each as the protocol says; about is what
-  // the page is told of the change. "" when all went in; else what was done
-  // is put back and the answer is the failure text.
-  std::string commit(nlohmann::json about);
+  // the page is told of the change. When refused, what was done is put
+  // back first.
+  Refusal commit(nlohmann::json about);
 
  private:
-  std::string begin();
-  std::string failAfter(std::size_t made, const std::string& text);
+  Refusal begin();
+  Refusal stagesIn(const std::string& folder, std::size_t n, std::vector<std::string>& out);
+  Refusal failAfter(std::size_t made, Refusal why);
 
   std::unique_lock<std::mutex> lock_;
-  std::string refusal_;
+  Refusal refusal_;
   std::string journal_, before_;
   bool begun_ = false, ended_ = false;
   std::size_t made_ = 0;  // renames made by commit so far

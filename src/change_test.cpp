@@ -8,7 +8,7 @@
 
 #include "apply.h"
 #include "backups.h"
-#include "install.h"
+#include "install_run.h"
 #include "platform/memory.h"
 #include "test_mods.h"
 #include "toggle.h"
@@ -93,9 +93,8 @@ TEST_P(Run, ARunNeverCommittedRemovesItsStagesAndLeavesTheJournalAsItWas) {
   const auto before = tree();
   {
     ChangeRun run(ctx, mods, ChangeKind::Install);
-    std::string err;
-    const std::string stage = run.stage(err);
-    ASSERT_FALSE(stage.empty()) << err;
+    std::string stage;
+    ASSERT_EQ(run.stage(stage).text(), "");
     memory::addFile(native::join({stage, "manifest.json"}), "{}");
     EXPECT_NE(memory::bytesOf(journal()), was);
   }
@@ -138,15 +137,15 @@ TEST_P(Run, ARenameSharingAPathWaitsForTheEarlierOnesToBeRecorded) {
     seen.push_back(readJournal(journal()).change.done);
     return platform::moveFolder(from, to);
   });
-  std::string err;
-  const std::string stage = run.stage(err);
-  const std::string backup = run.backupFolder(err);
+  std::string stage, backup;
+  ASSERT_EQ(run.stage(stage).text(), "");
+  ASSERT_EQ(run.backupFolder(backup).text(), "");
   memory::addFile(native::join({stage, "manifest.json"}), "{}");
   memory::addFolder(in("X"));
   run.planRename(in("X"), in("Y"));
   run.planRename(in("Lan"), native::join({backup, "Lan"}));
   run.planRename(stage, in("Lan"), true);
-  ASSERT_EQ(run.commit({}), "");
+  ASSERT_EQ(run.commit({}).text(), "");
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 0, 2}));
   EXPECT_EQ(readJournal(journal()).change.done, 3u);
   EXPECT_FALSE(memory::exists(in("Lan/.burrow-change-" + readJournal(journal()).change.id))) << "the marker goes";
@@ -205,83 +204,128 @@ TEST_P(Run, AJournalOfAnotherModsFolderThanTheStateNamesIsSetAside) {
   }
 }
 
-// Every kind of change, cut short after any of its steps and rolled back at
-// the next start, or with one step failing and the rest going well, is
-// whole: exactly as before or as after, nothing of before lost.
-TEST_P(Run, EveryKindOfChangeIsWholeAtEveryStep) {
-  const std::string sep = windows() ? "\\" : "/";
-  auto arrangeThree = [this] {
+// The kinds of change, each as a row: what the Mods folder holds before,
+// and the change made on it.
+class Kinds : public Run {
+ protected:
+  struct Kind {
+    const char* name;
+    std::function<void()> arrange, act;
+  };
+  void arrangeThree() {
     mod("A", "A");
     put("A/config.json", "mine A");
     mod("Pack/.burrow-off-B", "B");
     put("Pack/.burrow-off-B/data/save.json", "saved B");
-  };
-  auto installThree = [this] {
+  }
+  void installThree() {
     install({incoming("A", "2", {{"a.txt", "new A"}}), incoming("B", "2", {{"b.txt", "new B"}}),
              incoming("C", "1", {{"c.txt", "new C"}}, "C")});
-  };
-  struct Row {
-    const char* kind;
-    std::function<void()> arrange, act;
-  } rows[] = {
-      {"switch", [this] { for (const char* name : {"A", "B", "Pack/C"}) mod(name, name); },
-       [this, sep] { toggle(ctx, nlohmann::json{{"path", mods}, {"dirs", {"A", "B", "Pack" + sep + "C"}}, {"on", false}}.dump()); }},
-      {"apply", [this] { for (const char* name : {"A", "B", ".burrow-off-C", "Pack/D", "Pack/.burrow-off-E"}) mod(name, name); },
-       [this, sep] {
-         ChangeRun run(ctx, mods, ChangeKind::Apply);
-         applySet(run, {mods, {"A", "B", "Pack" + sep + "D"}, {"C", "Pack" + sep + "E"}});
-       }},
-      {"install", arrangeThree, installThree},
-      {"restore", [this] {
-         mod("Lan", "Lan", "2");
-         mod(".burrow-backup/20250101-000000/Lan", "Lan", "1");
-       },
-       [this] {
-         ChangeRun run(ctx, mods, ChangeKind::Restore);
-         std::vector<Incoming> one;
-         one.push_back({"Lan", "Lan", "1", "Lan", [source = backupsIn(mods).at(0).path](const std::string& stage) {
-                          return copyTree(source, stage) ? std::string("copy") : std::string();
-                        }});
-         installMods(run, std::move(one));
-       }},
-      {"undo", [arrangeThree, installThree] {
-         arrangeThree();
-         installThree();
-         memory::setNow(100);
-       },
-       [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
-      {"overlay", [this] {
-         mod("Lan", "Lan");
-         put("Lan/i18n/de.json", "Deutsch");
-       },
-       [this] {
-         ChangeRun run(ctx, mods, ChangeKind::Install);
-         LooseWriter zh = [](std::size_t, const Parts& rest, const std::string& folder) {
-           std::vector<std::string> parts{folder};
-           parts.insert(parts.end(), rest.begin(), rest.end());
-           return platform::writeFile(native::join(parts), "中文", false) ? std::string("write") : std::string();
-         };
-         installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false);
-       }},
-      {"translation with its manifest", [this] {
-         put("Lan/manifest.json", testmods::manifest("Lan", "1.0"));
-         put("Lan/Lan.dll", "MZ");
-         put("Lan/config.json", "mine");
-       },
-       [this] {
-         const std::string zh = R"({"UniqueID": "Lan", "Version": "1.0", "Name": "灯笼", "EntryDll": "Lan.dll"})";
-         installRoot("Lan", zh, {{"manifest.json", zh}, {"i18n/zh.json", "中文"}});
-       }},
-  };
-  for (const Row& row : rows) {
+  }
+  // A set left whose settings are saved (A's file now, Z's copy kept) and a
+  // set entered whose copy replaces C's file as C is switched on.
+  void arrangeSettings() {
+    mod("A", "A");
+    put("A/config.json", "A as played");
+    mod(".burrow-off-C", "C");
+    put(".burrow-off-C/Config.json", "C before");
+    ASSERT_FALSE(writeStore(storePath(settingsFolder(ctx), "aaaaaaaaaaaaaaaa"), {{"Z", "Z", "Z", "config.json", "Z kept"}}));
+    ASSERT_FALSE(
+        writeStore(storePath(settingsFolder(ctx), "bbbbbbbbbbbbbbbb"), {{"C", "C", "C", "config.json", "C of the set"}}));
+  }
+  void applySettings() {
+    ChangeRun run(ctx, mods, ChangeKind::Apply);
+    ApplyRequest r{mods, {"A"}, {"C"}, "", {"aaaaaaaaaaaaaaaa", {{"A", "A", "A"}}}, {"bbbbbbbbbbbbbbbb", {{"C", "C", "C"}}}};
+    (void)applySet(run, r, settingsFolder(ctx));
+  }
+  // Those that rename folders already there.
+  std::vector<Kind> renames() {
+    const std::string sep = windows() ? "\\" : "/";
+    return {
+        {"switch", [this] { for (const char* name : {"A", "B", "Pack/C"}) mod(name, name); },
+         [this, sep] {
+           toggle(ctx, nlohmann::json{{"path", mods}, {"dirs", {"A", "B", "Pack" + sep + "C"}}, {"on", false}}.dump());
+         }},
+        {"apply", [this] { for (const char* name : {"A", "B", ".burrow-off-C", "Pack/D", "Pack/.burrow-off-E"}) mod(name, name); },
+         [this, sep] {
+           ChangeRun run(ctx, mods, ChangeKind::Apply);
+           (void)applySet(run, {mods, {"A", "B", "Pack" + sep + "D"}, {"C", "Pack" + sep + "E"}});
+         }},
+        {"undo", [this] {
+           arrangeThree();
+           installThree();
+           memory::setNow(100);
+         },
+         [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
+        {"apply with settings", [this] { arrangeSettings(); }, [this] { applySettings(); }},
+        {"undo of an apply with settings", [this] {
+           arrangeSettings();
+           applySettings();
+           memory::setNow(100);
+         },
+         [this] { handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }},
+    };
+  }
+  // Those that stage folders and put them in.
+  std::vector<Kind> puts() {
+    return {
+        {"install", [this] { arrangeThree(); }, [this] { installThree(); }},
+        {"restore", [this] {
+           mod("Lan", "Lan", "2");
+           mod(".burrow-backup/20250101-000000/Lan", "Lan", "1");
+         },
+         [this] {
+           ChangeRun run(ctx, mods, ChangeKind::Restore);
+           std::vector<Incoming> one;
+           one.push_back({"Lan", "Lan", "1", "Lan", [source = backupsIn(mods).at(0).path](const std::string& stage) {
+                            return copyTree(source, stage) ? std::string("copy") : std::string();
+                          }});
+           InstallReport report;
+           (void)installMods(run, std::move(one), report);
+         }},
+        {"overlay", [this] {
+           mod("Lan", "Lan");
+           put("Lan/i18n/de.json", "Deutsch");
+         },
+         [this] {
+           ChangeRun run(ctx, mods, ChangeKind::Install);
+           LooseWriter zh = [](std::size_t, const Parts& rest, const std::string& folder) {
+             std::vector<std::string> parts{folder};
+             parts.insert(parts.end(), rest.begin(), rest.end());
+             return platform::writeFile(native::join(parts), "中文", false) ? std::string("write") : std::string();
+           };
+           InstallReport report;
+           (void)installPlan(run, {{}, {{"Lan", "i18n", "zh.json"}}, "x"}, {}, zh, false, report);
+         }},
+        {"translation with its manifest", [this] {
+           put("Lan/manifest.json", testmods::manifest("Lan", "1.0"));
+           put("Lan/Lan.dll", "MZ");
+           put("Lan/config.json", "mine");
+         },
+         [this] {
+           const std::string zh = R"({"UniqueID": "Lan", "Version": "1.0", "Name": "灯笼", "EntryDll": "Lan.dll"})";
+           installRoot("Lan", zh, {{"manifest.json", zh}, {"i18n/zh.json", "中文"}});
+         }},
+    };
+  }
+};
+
+// Every kind of change, cut short after any of its steps and rolled back at
+// the next start, or with one step failing and the rest going well, is
+// whole: exactly as before or as after, nothing of before lost.
+TEST_P(Kinds, EveryKindOfChangeIsWholeAtEveryStep) {
+  std::vector<Kind> kinds = renames();
+  for (Kind& k : puts()) kinds.push_back(std::move(k));
+  for (const Kind& kind : kinds) {
     for (memory::After after : {memory::After::Stop, memory::After::Go}) {
-      SCOPED_TRACE(std::string(row.kind) + (after == memory::After::Stop ? ", stopped" : ", one step failing"));
+      SCOPED_TRACE(std::string(kind.name) + (after == memory::After::Stop ? ", stopped" : ", one step failing"));
       SetUp();
-      EXPECT_WHOLE(everyStep(row.arrange, row.act, after));
+      EXPECT_WHOLE(everyStep(kind.arrange, kind.act, after));
     }
   }
 }
 
+ON_BOTH_RULES(Kinds);
 ON_BOTH_RULES(Run);
 
 }  // namespace

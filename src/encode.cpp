@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0.
@@ -49,10 +51,10 @@ bool allPlain(const char* p) {
   return (half[0] | half[1]) == 0;
 }
 
+// The escaped characters of s, without the quotes around them.
 template <class Out>
-void encodeString(Out& out, std::string_view s) {
+void escapeInto(Out& out, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
-  out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -98,6 +100,12 @@ void encodeString(Out& out, std::string_view s) {
     }
     i += n;
   }
+}
+
+template <class Out>
+void encodeString(Out& out, std::string_view s) {
+  out += '"';
+  escapeInto(out, s);
   out += '"';
 }
 
@@ -183,24 +191,65 @@ class PieceOut {
   bool ok_ = true;
 };
 
+// Where a piece of a text read in pieces may end: before a sequence its
+// last bytes begin and don't finish, which the next piece finishes. Escaping
+// the pieces then gives what escaping the whole text gives: the encoder's
+// choice at a byte depends on the three after it, and an unfinished
+// sequence's bytes are never a lead byte's continuation.
+std::size_t wholeSequences(const char* p, std::size_t n) {
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned char c = static_cast<unsigned char>(p[n - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return need > back ? n - back : n;
+  }
+  return n;
+}
+
+// A file's text escaped into out as it is read, a piece at a time.
+void escapeFile(PieceOut& out, const Text& t) {
+  static constexpr std::size_t kPiece = 1u << 20;
+  platform::FileReader file(t.file, platform::Links::Follow);
+  std::string buf(kPiece + 3, '\0');
+  std::size_t carried = 0;
+  std::uint64_t left = t.limit;
+  while (left > 0 && !file.error()) {
+    const long long got = file.read(buf.data() + carried, static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, left)));
+    if (got <= 0) break;
+    left -= static_cast<std::uint64_t>(got);
+    const std::size_t have = carried + static_cast<std::size_t>(got);
+    const std::size_t cut = left > 0 ? wholeSequences(buf.data(), have) : have;
+    escapeInto(out, std::string_view(buf.data(), cut));
+    carried = have - cut;
+    std::memmove(buf.data(), buf.data() + cut, carried);
+  }
+  escapeInto(out, std::string_view(buf.data(), carried));
+}
+
 // Encoded text with texts to escape between its parts: part i, then text i.
 class EncodedPieces : public Pieces {
  public:
   EncodedPieces(std::vector<std::string> parts, Texts texts) : parts_(std::move(parts)), texts_(std::move(texts)) {
-    for (const auto& p : parts_) size_ += p.size();
-    for (const auto& [name, text] : texts_) {
+    std::uint64_t n = 0;
+    for (const auto& p : parts_) n += p.size();
+    for (const Text& t : texts_) {
+      if (!t.file.empty()) return;  // known only once read
       Counter c;
-      encodeString(c, text);
-      size_ += c.n;
+      encodeString(c, t.bytes);
+      n += c.n;
     }
+    size_ = n;
   }
-  std::uint64_t size() const override { return size_; }
+  std::optional<std::uint64_t> size() const override { return size_; }
   bool write(const Sink& out) const override {
     for (std::size_t i = 0; i < parts_.size(); ++i) {
       if (!out(parts_[i])) return false;
       if (i == texts_.size()) break;
       PieceOut piece(out);
-      encodeString(piece, texts_[i].second);
+      piece += '"';
+      if (texts_[i].file.empty()) escapeInto(piece, texts_[i].bytes);
+      else escapeFile(piece, texts_[i]);
+      piece += '"';
       if (!piece.flush()) return false;
     }
     return true;
@@ -209,13 +258,13 @@ class EncodedPieces : public Pieces {
  private:
   std::vector<std::string> parts_;
   Texts texts_;
-  std::uint64_t size_ = 0;
+  std::optional<std::uint64_t> size_;
 };
 
 }  // namespace
 
 std::shared_ptr<const Pieces> encodePieces(const nlohmann::json& object, Texts texts) {
-  std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.name < b.name; });
   // The members in byte order, as the object's map keeps them, the texts among them.
   std::vector<std::string> parts(1, "{");
   auto member = object.items().begin();
@@ -227,7 +276,8 @@ std::shared_ptr<const Pieces> encodePieces(const nlohmann::json& object, Texts t
     encodeString(parts.back(), k);
     parts.back() += ':';
   };
-  for (const auto& [k, text] : texts) {
+  for (const Text& text : texts) {
+    const std::string& k = text.name;
     for (; member != end && member.key() < k; ++member) {
       name(member.key());
       encodeValue(parts.back(), member.value());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_tree.h"
+
 using nlohmann::json;
 
 TEST(Encode, Cases) {
@@ -79,7 +81,7 @@ TEST(Encode, PiecesAreTheAnswerEncodeGives) {
   };
   for (const auto& c : cases) {
     json all = c.object;
-    for (const auto& [k, v] : c.texts) all[k] = v;
+    for (const Text& t : c.texts) all[t.name] = t.bytes;
     const std::string want = encode(all);
     auto pieces = encodePieces(c.object, c.texts);
     EXPECT_EQ(pieces->size(), want.size());
@@ -97,4 +99,39 @@ TEST(Encode, PiecesAreTheAnswerEncodeGives) {
   std::size_t calls = 0;
   EXPECT_FALSE(pieces->write([&](std::string_view) { return ++calls < 2; }));
   EXPECT_EQ(calls, 2u) << "a sink that refuses stops the writing";
+}
+
+// A log read a piece at a time (1 MiB) comes out as the whole text would:
+// a character or a broken sequence across a piece's edge, a limit that cuts
+// a character, a file that is gone. Its length is known only at the end.
+class EncodeFile : public testtree::Tree {};
+
+TEST_F(EncodeFile, ALogReadInPiecesIsEscapedAsTheWholeText) {
+  const std::size_t piece = 1u << 20;
+  auto from = [](std::size_t where, const std::string& bytes) { return std::string(where, 'a') + bytes + "\n<tail>"; };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::uint64_t limit;
+  } cases[] = {
+      {"a hanzi from the piece's last byte", from(piece - 1, "柳"), 1u << 26},
+      {"a hanzi from its last but one", from(piece - 2, "柳"), 1u << 26},
+      {"a four-byte character across the edge", from(piece - 3, "\xF0\x9F\x8C\xB3"), 1u << 26},
+      {"a broken sequence at the edge", from(piece - 1, "\xE6" "A"), 1u << 26},
+      {"a stray continuation byte after the edge", from(piece, "\x9F\xB3"), 1u << 26},
+      {"a file ending in half a character", from(3 * piece, "\xE6\x9F"), 1u << 26},
+      {"a limit that cuts a character", from(piece + 10, "柳柳"), piece + 11},
+      {"a limit at a piece's edge", from(piece - 1, "柳\"&"), piece},
+      {"an empty file", "", 1u << 26},
+  };
+  for (const auto& c : cases) {
+    file("log.txt", c.text);
+    auto pieces = encodePieces(json{{"stamp", "s"}}, {{"log", "", at("log.txt"), c.limit}});
+    EXPECT_FALSE(pieces->size().has_value()) << c.what;
+    const std::string whole = c.text.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(c.limit, c.text.size())));
+    // Compared whole, not printed: the texts are a few MiB.
+    EXPECT_TRUE(pieces->joined() == encode(json{{"stamp", "s"}, {"log", whole}})) << c.what;
+  }
+  auto gone = encodePieces(json::object(), {{"log", "", at("nothing.txt"), 100}});
+  EXPECT_EQ(gone->joined(), "{\"log\":\"\"}\n");
 }

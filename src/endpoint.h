@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,8 +62,8 @@ struct Request {
   bool clientGone() const { return client && client->clientGone(); }
 };
 
-// Gives the answer's body, which is JSON.
-using Handler = std::string (*)(const Request& req);
+// Gives the answer, which respond encodes.
+using Handler = nlohmann::json (*)(const Request& req);
 // The same, for an answer written a piece at a time.
 using PiecesHandler = std::shared_ptr<const Pieces> (*)(const Request& req);
 

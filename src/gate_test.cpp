@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "assets.h"
+
 namespace {
 
 Context& testContext() {
@@ -29,16 +33,17 @@ TEST(Gate, Table) {
       {{"PUT", "/" + k, h, "", ""}, Pass::Page},
       {{"GET", "/" + k + "/", h, "", ""}, Pass::RefuseGuarded},
       {{"GET", "/", h, "", ""}, Pass::RefuseGuarded},
-      {{"GET", "/" + k + "/lace.ttf", h, "", ""}, Pass::File},
+      {{"GET", "/" + k + "/lace-0.ttf", h, "", ""}, Pass::File},
+      {{"GET", "/" + k + "/lace.ttf", h, "", ""}, Pass::RefuseGuarded},
       {{"GET", "/" + k + "/7zz.wasm", h, "", ""}, Pass::File},
       {{"GET", "/" + k + "/7zz.js", h, "", ""}, Pass::File},
       {{"GET", "/" + k + "/unpack.js", h, "", ""}, Pass::File},
       {{"GET", "/7zz.wasm", h, "", ""}, Pass::RefuseGuarded},
       {{"GET", "/" + k.substr(1) + "A/7zz.wasm", h, "", ""}, Pass::RefuseGuarded},
-      {{"GET", "/" + k + "/LACE.TTF", h, "", ""}, Pass::RefuseGuarded},
-      {{"GET", "/" + k + "/x/lace.ttf", h, "", ""}, Pass::RefuseGuarded},
-      {{"HEAD", "/" + k + "/lace.ttf", h, "", ""}, Pass::RefuseGuarded},
-      {{"POST", "/" + k + "/lace.ttf", h, k, o}, Pass::Endpoint},
+      {{"GET", "/" + k + "/LACE-0.TTF", h, "", ""}, Pass::RefuseGuarded},
+      {{"GET", "/" + k + "/x/lace-0.ttf", h, "", ""}, Pass::RefuseGuarded},
+      {{"HEAD", "/" + k + "/lace-0.ttf", h, "", ""}, Pass::RefuseGuarded},
+      {{"POST", "/" + k + "/lace-0.ttf", h, k, o}, Pass::Endpoint},
       {{"POST", "/load", h, k, o}, Pass::Endpoint},
       {{"post", "/load", h, k, o}, Pass::RefuseGuarded},
       {{"GET", "/load", h, k, o}, Pass::RefuseGuarded},
@@ -65,11 +70,18 @@ TEST(Gate, TargetPath) {
 TEST(Gate, ServedPageFillsEveryFontPath) {
   std::string page = servedPage(testContext());
   EXPECT_EQ(page.find("__FONTPATH__"), std::string::npos);
-  // Each font twice: asked for at once, and named by the style sheet.
-  for (std::string name : {"type.ttf", "script.ttf", "lace.ttf"}) {
-    std::string path = "/ABCDEFGHIJKLMNOPQRSTUVWXYZ/" + name;
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = page.find(path, at)) != std::string::npos; ++at) ++count;
-    EXPECT_EQ(count, 2u) << name;
+  // Every slice the page names is served; the first of each font twice:
+  // asked for at once, and named by the style sheet.
+  const std::string prefix = "/ABCDEFGHIJKLMNOPQRSTUVWXYZ/";
+  std::map<std::string, int> named;
+  for (std::size_t at = 0; (at = page.find(prefix, at)) != std::string::npos; at += prefix.size()) {
+    std::size_t end = page.find('"', at);
+    named[page.substr(at + prefix.size(), end - at - prefix.size())]++;
   }
+  EXPECT_GT(named.size(), 60u);
+  for (const auto& [name, count] : named) {
+    EXPECT_EQ(asset(name).type, "font/ttf") << name;
+    EXPECT_EQ(count, name.ends_with("-0.ttf") ? 2 : 1) << name;
+  }
+  for (std::string first : {"type-0.ttf", "script-0.ttf", "lace-0.ttf"}) EXPECT_EQ(named[first], 2) << first;
 }

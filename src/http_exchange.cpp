@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -109,11 +111,14 @@ void startExitTimer() {
   }).detach();
 }
 
-// The answer's status line and headers, as Beast writes them.
-std::string headText(unsigned version, bool keepAlive, const Answer& a, std::uint64_t length) {
+// The answer's status line and headers, as Beast writes them. A body of
+// unknown length goes chunked to HTTP/1.1 and, to HTTP/1.0, until the
+// connection closes.
+std::string headText(unsigned version, bool keepAlive, const Answer& a, std::optional<std::uint64_t> length) {
   http::response<http::empty_body> res{static_cast<http::status>(a.status), version};
   for (const auto& [k, v] : a.headers) res.set(k, v);
-  res.content_length(length);
+  if (length) res.content_length(*length);
+  else if (version >= 11) res.chunked(true);
   res.keep_alive(keepAlive);
   http::response_serializer<http::empty_body> sr{res};
   sr.split(true);
@@ -133,13 +138,23 @@ std::string headText(unsigned version, bool keepAlive, const Answer& a, std::uin
 }
 
 // A long answer: its pieces gathered into writes of kWriteRoom, a long
-// piece written from where it lies, the head in the first write.
-void writePieces(tcp::socket& sock, std::string head, const Pieces& pieces) {
-  std::string pending = std::move(head);
+// piece written from where it lies, the head in the first write; chunked,
+// each write one chunk, the last chunk after the whole body.
+void writePieces(tcp::socket& sock, std::string head, const Pieces& pieces, bool chunked) {
+  std::string pending;
   boost::system::error_code ec;
-  auto flush = [&](std::string_view extra) {
-    const std::array<asio::const_buffer, 2> both{asio::buffer(pending), asio::buffer(extra.data(), extra.size())};
-    asio::write(sock, both, ec);
+  auto flush = [&](std::string_view extra, bool last = false) {
+    const std::size_t n = pending.size() + extra.size();
+    char frame[24] = "";
+    std::string_view tail;
+    if (chunked) {
+      if (n > 0) std::snprintf(frame, sizeof frame, "%zx\r\n", n);
+      tail = n > 0 ? (last ? "\r\n0\r\n\r\n" : "\r\n") : (last ? "0\r\n\r\n" : "");
+    }
+    const std::array<asio::const_buffer, 5> all{asio::buffer(head), asio::buffer(frame, std::strlen(frame)), asio::buffer(pending),
+                                                asio::buffer(extra.data(), extra.size()), asio::buffer(tail.data(), tail.size())};
+    asio::write(sock, all, ec);
+    head.clear();
     pending.clear();
     return !ec;
   };
@@ -148,7 +163,7 @@ void writePieces(tcp::socket& sock, std::string head, const Pieces& pieces) {
     pending.append(p);
     return pending.size() < kWriteRoom || flush({});
   });
-  if (whole && !pending.empty()) flush({});
+  if (whole && (chunked || !pending.empty() || !head.empty())) flush({}, true);
 }
 
 // A HEAD answer carries the length of the body it leaves out. Head and body
@@ -157,8 +172,9 @@ void writePieces(tcp::socket& sock, std::string head, const Pieces& pieces) {
 void writeAnswer(tcp::socket& sock, unsigned version, bool keepAlive, const Answer& a,
                  bool head = false) {
   if (a.pieces) {
-    std::string text = headText(version, keepAlive, a, a.pieces->size());
-    if (!head) return writePieces(sock, std::move(text), *a.pieces);
+    const std::optional<std::uint64_t> length = a.pieces->size();
+    std::string text = headText(version, keepAlive, a, length);
+    if (!head) return writePieces(sock, std::move(text), *a.pieces, !length && version >= 11);
     boost::system::error_code ec;
     asio::write(sock, asio::buffer(text), ec);
     return;
@@ -239,6 +255,8 @@ bool exchange(tcp::socket& sock, boost::beast::flat_buffer& buf, Parser& parser,
   Answer a = respond(ctx, head, body);
   // A body left partly unread can't be skipped safely: answer and close.
   bool keepAlive = req.keep_alive() && body.done();
+  // HTTP/1.0 has no chunks: a body of unknown length ends with the connection.
+  if (a.pieces && req.version() < 11 && !a.pieces->size()) keepAlive = false;
   writeAnswer(sock, req.version(), keepAlive, a, head.method == "HEAD");
   if (a.exitAfter) startExitTimer();
   return keepAlive;

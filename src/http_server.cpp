@@ -121,7 +121,13 @@ class Server {
     }
     markBusy(c);
     bool taken = workers_.run([this, c] {
-      bool keep = http_layer::exchange(c->sock, c->buf, *c->parser, ctx_);
+      bool keep = false;
+      try {
+        keep = http_layer::exchange(c->sock, c->buf, *c->parser, ctx_);
+      } catch (...) {
+        // An answer that failed on its way out (respond caught the rest)
+        // ends its connection only, never the process.
+      }
       asio::post(io_, [this, c, keep] { keep ? awaitHead(c, true) : drain(c); });
     });
     if (!taken) close(c);

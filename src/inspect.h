@@ -7,17 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include "endpoint.h"
+#include "unpack.h"
 #include "zip_reader.h"
 
-constexpr std::size_t kEntryReadLimit = 262144;
-constexpr std::size_t kManifestLimit = 100;
+// Entry name to text for every readable manifest entry (kManifestReadLimit
+// bytes at most of each); {} when the bytes are not a ZIP archive, {"error":
+// <text>} when they are a RAR or 7z one, a ZIP archive cut short, or an
+// archive past the manifests' bounds (no entry name can be "error": every
+// key is a manifest's). The walk ends when the budget is stopped.
+nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget = manifestBudget(nullptr));
 
-// Entry name to text for every readable manifest entry, at most 100 names;
-// {} when the bytes are not a ZIP archive, {"error": <text>} when they are a
-// RAR or 7z one (no entry name can be "error": every key is a manifest's). At most the budget's entries are
-// opened, readable or not, and the walk ends once it is spent or stopped.
-nlohmann::json inspect(const zip::ReadAt& archive, std::uint64_t size, zip::Budget budget = {});
-
-std::string handleZip(const Request& req);
+nlohmann::json handleZip(const Request& req);
 
 inline constexpr Endpoint kZipEndpoint{"/zip", BodyRead::Streamed, handleZip, false};

@@ -4,13 +4,14 @@
 
 #include <cstring>
 
+#include "encode.h"
 #include "test_zip.h"
 
 namespace {
 
 using testzip::Member;
 
-nlohmann::json inspectBytes(const std::string& bytes, zip::Budget budget = {}) {
+nlohmann::json inspectBytes(const std::string& bytes, zip::Budget budget = manifestBudget(nullptr)) {
   return inspect(
       [&bytes](std::uint64_t at, void* out, std::size_t n) -> long long {
         if (at >= bytes.size()) return 0;
@@ -40,14 +41,23 @@ TEST(Inspect, TakesManifestsByBaseNameIgnoringCase) {
   EXPECT_EQ(inspectBytes(bytes), want);
 }
 
-TEST(Inspect, StopsAtAHundredNamesInDirectoryOrder) {
-  std::vector<Member> ms;
-  for (int i = 149; i >= 0; --i) ms.push_back({"m" + std::to_string(i) + "/manifest.json", std::to_string(i), 8});
-  // Once a hundred names are held, even a known name is not read again.
-  ms.push_back({"m149/manifest.json", "late", 8});
-  nlohmann::json got = inspectBytes(testzip::build(ms));
-  ASSERT_EQ(got.size(), 100u);
-  for (int i = 149; i >= 50; --i) EXPECT_EQ(got["m" + std::to_string(i) + "/manifest.json"], std::to_string(i));
+// All-in-one packs hold hundreds of mods: a hundred names used to be the
+// end of the list, the rest left out in silence.
+TEST(Inspect, ListsEveryManifestUpToTheBoundAndRefusesPastIt) {
+  std::vector<Member> many;
+  for (int i = 0; i < 5000; ++i) many.push_back({"M" + std::to_string(i) + "/manifest.json", std::to_string(i), 8});
+  nlohmann::json got = inspectBytes(testzip::build(many));
+  ASSERT_EQ(got.size(), 5000u);
+  EXPECT_EQ(got["M4999/manifest.json"], "4999");
+  // Past the bound every entry of that name counts, repeated or unreadable,
+  // and the archive is refused before one is read.
+  std::vector<Member> repeated(kMaxManifests + 1, {"manifest.json", "{}", 8});
+  repeated.back().method = 12;
+  EXPECT_EQ(inspectBytes(testzip::build(repeated)), errorAnswer(kTooManyMods));
+  // The bytes read are bounded too.
+  zip::Budget small = manifestBudget(nullptr);
+  small.bytes = 10;
+  EXPECT_EQ(inspectBytes(testzip::build(many), std::move(small)), errorAnswer(kManifestsTooLarge));
 }
 
 TEST(Inspect, LaterSameNameReplacesUnlessItIsDamaged) {
@@ -59,15 +69,19 @@ TEST(Inspect, LaterSameNameReplacesUnlessItIsDamaged) {
 }
 
 TEST(Inspect, GivesTheFirst256KiBOfALongManifest) {
-  std::string big(kEntryReadLimit + 5000, 'x');
+  std::string big(kManifestReadLimit + 5000, 'x');
   for (std::size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>('a' + i % 26);
   nlohmann::json got = inspectBytes(testzip::build({{"Big/manifest.json", big, 8}}, {true, "", ""}));
-  EXPECT_EQ(got["Big/manifest.json"], big.substr(0, kEntryReadLimit));
+  EXPECT_EQ(got["Big/manifest.json"], big.substr(0, kManifestReadLimit));
 }
 
-TEST(Inspect, NotAnArchiveIsEmptyAndRarOr7zSaysSo) {
+TEST(Inspect, NotAnArchiveIsEmptyAndRarOr7zOrADownloadCutShortSaySo) {
   EXPECT_EQ(inspectBytes("{\"Name\": \"manifest.json\"}"), nlohmann::json::object());
   EXPECT_EQ(inspectBytes(testzip::build({})), nlohmann::json::object());
+  // A download that never finished: anywhere before the end record.
+  const std::string whole = testzip::build({{"A/manifest.json", "{}", 8}, {"A/a.png", std::string(5000, 'p'), 0}});
+  for (std::size_t cut : {std::size_t{40}, whole.size() / 2, whole.size() - 1})
+    EXPECT_EQ(inspectBytes(whole.substr(0, cut)), errorAnswer("压缩包不完整，可能没有下载完，请重新下载")) << cut;
   EXPECT_EQ(inspectBytes(std::string("Rar!\x1a\x07\x00rest", 11)),
             (nlohmann::json{{"error", "这是 RAR 压缩包，请先用解压软件解压，再把模组文件夹拖进来"}}));
   EXPECT_EQ(inspectBytes(std::string("7z\xbc\xaf\x27\x1c\x00\x04", 8)),
@@ -81,23 +95,10 @@ TEST(Inspect, KeysAreNamesAsTheWriterMeantThem) {
   EXPECT_EQ(got, (nlohmann::json{{"模组/manifest.json", "G"}}));
 }
 
-// Counting only distinct names let an archive of one name repeated 65,534
-// times, or of entries that never read, inflate without end.
-TEST(Inspect, RepeatedNamesAndUnreadableEntriesUseUpTheHundredEntries) {
-  std::vector<Member> repeated;
-  for (int i = 0; i < 150; ++i) repeated.push_back({"manifest.json", std::to_string(i), 8});
-  std::vector<Member> unreadable;
-  for (int i = 0; i < 100; ++i) unreadable.push_back({"M" + std::to_string(i) + "/manifest.json", "x", 12});
-  unreadable.push_back({"Good/manifest.json", "good", 8});
-  EXPECT_EQ(inspectBytes(testzip::build(repeated)), (nlohmann::json{{"manifest.json", "99"}}));
-  EXPECT_EQ(inspectBytes(testzip::build(unreadable)), nlohmann::json::object());
-}
-
 TEST(Inspect, StopsWhenTheClientHasGone) {
   std::string bytes = testzip::build({{"A/manifest.json", "A", 8}, {"B/manifest.json", "B", 0}});
   for (bool gone : {false, true}) {
-    zip::Budget budget;
-    budget.stop = [gone] { return gone; };
+    zip::Budget budget = manifestBudget([gone] { return gone; });
     nlohmann::json want = gone ? nlohmann::json::object() : nlohmann::json{{"A/manifest.json", "A"}, {"B/manifest.json", "B"}};
     EXPECT_EQ(inspectBytes(bytes, std::move(budget)), want) << gone;
   }

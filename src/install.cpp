@@ -1,249 +1,78 @@
 #include "install.h"
 
-#include <memory>
-#include <set>
-
-#include "backups.h"
-#include "carry_plan.h"
+#include "change.h"
 #include "download_name.h"
 #include "encode.h"
-#include "members.h"
-#include "mod_roots.h"
+#include "install_run.h"
+#include "kept_archives.h"
 #include "multipart.h"
-#include "paths.h"
-#include "platform/platform.h"
-#include "tree.h"
 #include "unpack.h"
 
 namespace {
 
 const char kNoUpload[] = "没有收到可读取的压缩包";
+const char kGone[] = "程序已不再保留这个压缩包，请重新选择它";
 
-std::string below(const std::string& base, const Parts& parts) {
-  std::vector<std::string> all{base};
-  all.insert(all.end(), parts.begin(), parts.end());
-  return native::join(all);
-}
-
-Parts tail(const Parts& parts, std::size_t from) {
-  return Parts(parts.begin() + static_cast<std::ptrdiff_t>(std::min(from, parts.size())), parts.end());
-}
-
-std::string nativeRel(const Parts& parts) { return native::join(parts); }
-
-// One folder the change stages and renames into its place.
-struct Job {
-  Parts target;      // below Mods
-  bool old = false;  // replaces the folder there, which goes into the backup
-  std::function<std::string(const std::string& stage)> fill;
-};
-
-struct Jobs {
-  std::vector<Job> jobs;
-  nlohmann::json changes = nlohmann::json::array();
-  std::set<std::string> keys;  // the mods whose backups are pruned
-};
-
-// kind: what the change does to its folder, as the answer names it.
-nlohmann::json changeOf(const char* kind, const Parts& target, const ManifestInfo& info, const nlohmann::json& from,
-                        const std::vector<std::string>& kept) {
-  return {{"kind", kind},   {"dir", nativeRel(target)}, {"id", info.id},  {"name", info.name},
-          {"from", from},   {"to", info.version},       {"kept", kept}};
-}
-
-const char* kindOf(const Placement::Root& r) {
-  return r.over ? "overlay" : r.old ? "update" : r.pack != kNone ? "part" : "new";
-}
-
-// The folder's files, each path spelled as the folder spells it.
-Respell spellingOf(const std::string& folder) {
-  return [shipped = std::make_shared<Shipped>(filesBelow(folder))](const std::string& rel) { return shipped->spell(rel); };
-}
-
-// Loose file k of the root laid over folder, spelled as the folder spells it.
-std::string writeLoose(const LooseWriter& loose, std::size_t i, const Parts& rest, const std::string& folder,
-                       const Respell& spell) {
-  return loose(i, spell ? relParts(spell(slashJoin(rest))) : rest, folder);
-}
-
-// Each root that is not part of a new pack: its own files, the player's
-// kept ones, and the loose files the archive lays over it. A root laid over
-// the installed mod is written on a copy of it, nothing removed.
-void rootJobs(const std::string& mods, const PlanInput& in, const Placement& pl, const std::vector<Source>& sources,
-              const LooseWriter& loose, Jobs& out) {
-  for (std::size_t i = 0; i < pl.roots.size(); ++i) {
-    const Placement::Root& r = pl.roots[i];
-    const ManifestInfo& info = r.over ? *r.over : in.roots[i].info;
-    const std::string old = below(mods, r.target);
-    out.keys.insert(idKey(info.id));
-    CarryPlan carry;
-    if (r.old && !r.over) carry = carryPlan(playerFiles(old), Shipped(in.roots[i].files));
-    nlohmann::json change = changeOf(kindOf(r), r.target, info, r.old ? nlohmann::json(r.from) : nlohmann::json(), carry.kept);
-    if (r.over) change["overlay"] = in.roots[i].files.size() + r.overlay.size();
-    if (!r.spare.empty()) change["spare"] = r.spare;
-    out.changes.push_back(std::move(change));
-    if (r.pack != kNone) continue;
-    out.jobs.push_back({r.target, r.old, [&r, &src = sources[i], &loose, old, carry](const std::string& stage) {
-                          Respell spell;
-                          if (r.over) {
-                            if (platform::Error e = copyTree(old, stage)) return "无法复制已装的模组：" + e.message;
-                            spell = spellingOf(stage);
-                          }
-                          if (std::string err = src.fill(stage, spell); !err.empty()) return err;
-                          if (platform::Error e = carryFiles(old, stage, carry))
-                            return "无法保留玩家的文件：" + e.message;
-                          for (std::size_t k = 0; k < r.overlay.size(); ++k) {
-                            if (std::string err = writeLoose(loose, r.overlay[k], r.overlayRest[k], stage, spell);
-                                !err.empty())
-                              return err;
-                          }
-                          return std::string();
-                        }});
-  }
-}
-
-// A new pack, written whole: its parts where the archive has them, and its
-// loose files (changelogs, readmes).
-void packJobs(const PlanInput& in, const Placement& pl, const std::vector<Source>& sources, const LooseWriter& loose,
-              Jobs& out) {
-  for (std::size_t p = 0; p < pl.packs.size(); ++p) {
-    out.jobs.push_back({{pl.packs[p].folder}, false, [&in, &pl, &sources, &loose, p](const std::string& stage) {
-                          for (std::size_t i = 0; i < pl.roots.size(); ++i) {
-                            if (pl.roots[i].pack != p) continue;
-                            const std::string folder = below(stage, tail(in.roots[i].prefix, 1));
-                            if (platform::Error e = platform::makeFolders(folder))
-                              return "无法写入临时目录：" + e.message;
-                            if (std::string err = sources[i].fill(folder, nullptr); !err.empty()) return err;
-                          }
-                          for (std::size_t f : pl.packs[p].loose) {
-                            if (std::string err = loose(f, tail(in.loose[f], 1), stage); !err.empty()) return err;
-                          }
-                          return std::string();
-                        }});
-  }
-}
-
-// Files laid over an installed mod: a copy of it with the files written on
-// top, put in its place like an update.
-void overlayJobs(const std::string& mods, const Placement& pl, const LooseWriter& loose, Jobs& out) {
-  for (const Placement::Overlay& o : pl.overlays) {
-    out.keys.insert(idKey(o.info.id));
-    nlohmann::json change = changeOf("overlay", o.target, o.info, o.info.version, {});
-    change["overlay"] = o.files.size();
-    out.changes.push_back(std::move(change));
-    out.jobs.push_back({o.target, true, [&o, &loose, old = below(mods, o.target)](const std::string& stage) {
-                          if (platform::Error e = copyTree(old, stage)) return "无法复制已装的模组：" + e.message;
-                          const Respell spell = spellingOf(stage);
-                          for (std::size_t k = 0; k < o.files.size(); ++k) {
-                            if (std::string err = writeLoose(loose, o.files[k], o.rest[k], stage, spell); !err.empty())
-                              return err;
-                          }
-                          return std::string();
-                        }});
-  }
-}
-
-// Every job staged and filled, then the renames: each old folder into the
-// backup, each stage into its place.
-std::string runJobs(ChangeRun& run, const std::vector<Job>& jobs) {
-  std::string err;
-  const std::vector<std::string> stages = run.stages(jobs.size(), err);
-  if (stages.size() != jobs.size()) return err;
-  for (std::size_t k = 0; k < jobs.size(); ++k) {
-    if (err = jobs[k].fill(stages[k]); !err.empty()) return err;
-  }
-  for (const Job& j : jobs) {
-    if (!j.old) continue;
-    const std::string backup = run.backupFolder(err);
-    if (backup.empty()) return err;
-    run.planRename(below(run.mods(), j.target), below(backup, j.target));
-  }
-  for (std::size_t k = 0; k < jobs.size(); ++k) run.planRename(stages[k], below(run.mods(), jobs[k].target), true);
-  return "";
-}
-
-PlanWorld worldOf(const std::string& mods) {
-  PlanWorld w;
-  w.installed = modRoots(mods, false);
-  std::vector<std::string> paths;
-  for (const ModRoot& r : w.installed) paths.push_back(r.path);
-  w.occupied = [mods](const Parts& parts) { return exists(below(mods, parts)); };
-  w.rules = nativeNameRules();
-  w.filesOf = [paths](std::size_t i) { return filesBelow(paths[i]); };
-  return w;
-}
-
-nlohmann::json ignoredList(const PlanInput& in, const Placement& pl) {
-  nlohmann::json out = nlohmann::json::array();
-  for (std::size_t i = 0; i < pl.ignored.size() && i < kIgnoredListed; ++i) out.push_back(slashJoin(in.loose[pl.ignored[i]]));
-  return out;
+std::string fieldOf(const multipart::FilePart& part, const char* name) {
+  auto it = part.fields.find(name);
+  return it == part.fields.end() ? "" : it->second;
 }
 
 }  // namespace
 
-nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,
-                           const LooseWriter& loose, bool dry) {
-  const Placement pl = placeArchive(in, worldOf(run.mods()));
-  if (!pl.error.empty()) return errorAnswer(pl.error);
-  Jobs j;
-  rootJobs(run.mods(), in, pl, sources, loose, j);
-  packJobs(in, pl, sources, loose, j);
-  overlayJobs(run.mods(), pl, loose, j);
-  nlohmann::json left = nlohmann::json::array();
-  for (const std::string& dir : pl.left) left.push_back(nativeRel(relParts(dir)));
-  nlohmann::json answer = {{"ok", true}, {"changes", j.changes}, {"left", left},
-                           {"ignored", ignoredList(in, pl)}, {"loose", pl.ignored.size()}};
-  bool old = false;
-  for (const Job& job : j.jobs) old = old || job.old;
-  if (dry) {
-    std::string err;
-    if (old && run.backupFolder(err).empty()) return errorAnswer(err);
-    answer["dry"] = true;
+nlohmann::json handleInstall(const Request& req) {
+  std::optional<multipart::FilePart> part = multipart::readForm(req.contentType, *req.upload, "file");
+  if (!part) return errorAnswer(kNoUpload);
+  // An upload is kept for the page's later dry runs and its install, which
+  // name it by its digest instead of sending it again.
+  std::optional<KeptArchive> kept;
+  std::string filename = part->filename;
+  if (filename.empty()) {
+    const std::string digest = fieldOf(*part, "digest");
+    if (digest.empty()) return errorAnswer(kNoUpload);
+    kept = keptArchive(digest);
+    if (!kept) {
+      nlohmann::json gone = errorAnswer(kGone);
+      gone["gone"] = true;
+      return gone;
+    }
+    filename = fieldOf(*part, "filename");
+  } else {
+    kept = keepArchive(*part);
+  }
+  auto answered = [&](nlohmann::json answer) {
+    if (kept) answer["digest"] = kept->digest;
     return answer;
-  }
-  if (std::string err = runJobs(run, j.jobs); !err.empty()) return errorAnswer(err);
-  run.pruneAfter(std::move(j.keys));
-  if (std::string err = run.commit({{"changes", j.changes}}); !err.empty()) return errorAnswer(err);
-  return answer;
-}
-
-nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> incoming) {
-  PlanInput in;
-  in.whole = true;
-  std::vector<Source> sources;
-  for (Incoming& m : incoming) {
-    in.roots.push_back({{m.folder}, {m.id, m.name, m.version}, std::move(m.files)});
-    sources.push_back({[fill = std::move(m.fill)](const std::string& folder, const Respell&) { return fill(folder); }});
-  }
-  nlohmann::json answer = installPlan(run, in, sources, nullptr, false);
-  if (answer.contains("error")) return answer;
-  return {{"ok", true}, {"changes", answer["changes"]}};
-}
-
-std::string handleInstall(const Request& req) {
-  std::optional<multipart::FilePart> part = multipart::readFilePart(req.contentType, *req.upload, "file");
-  if (!part) return encode(errorAnswer(kNoUpload));
-  auto field = part->fields.find("path");
-  auto check = part->fields.find("check");
-  const bool dry = check != part->fields.end() && check->second == "1";
-  ChangeRun run(req.ctx, field == part->fields.end() ? "" : field->second, ChangeKind::Install);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
-  zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) { return part->readAt(at, out, n); };
-  ArchivePlan plan = planArchive(src, part->size, nativeNameRules());
-  if (!plan.error.empty()) return encode(errorAnswer(plan.error));
+  };
+  const bool dry = fieldOf(*part, "check") == "1";
+  ChangeRun run(req.ctx, fieldOf(*part, "path"), ChangeKind::Install);
+  if (run.refusal()) return answered(errorAnswer(run.refusal().text()));
+  const std::uint64_t size = kept ? kept->size : part->size;
+  zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) {
+    return kept ? kept->readAt(at, out, n) : part->readAt(at, out, n);
+  };
+  ArchivePlan plan = planArchive(src, size, nativeNameRules());
+  if (plan.refusal) return answered(errorAnswer(plan.refusal.text()));
   // Shared by all roots of the archive; a page that went away ends the work
   // before anything was renamed.
   zip::Budget budget = unpackBudget([&req] { return req.upload->clientGone(); });
-  PlanInput in{{}, plan.looseParts, downloadStem(part->filename)};
+  PlanInput in{{}, plan.looseParts, downloadStem(filename)};
   std::vector<Source> sources;
   for (const ArchiveRoot& root : plan.roots) {
     in.roots.push_back({root.prefix, root.info, rootFiles(root)});
-    sources.push_back({[&src, &part, &root, &budget](const std::string& folder, const Respell& over) {
-                         return unpackRoot(src, part->size, root, folder, budget, over);
-                       }});
+    sources.push_back({[&src, size, &root, &budget](const std::string& folder, const Respell& over) {
+                         return unpackRoot(src, size, root, folder, budget, over);
+                       },
+                       [&src, size, &root, &budget] { return checkRoot(src, size, root, budget); }});
   }
   LooseWriter loose = [&](std::size_t i, const Parts& rest, const std::string& folder) {
-    return unpackOver(src, part->size, plan.loose[i], below(folder, rest), budget);
+    return unpackOver(src, size, plan.loose[i], below(folder, rest), budget);
   };
-  return encode(installPlan(run, in, sources, loose, dry));
+  LooseCheck looseCheck = [&](std::size_t i) { return checkEntry(src, size, plan.loose[i], budget); };
+  InstallReport report;
+  if (Refusal no = installPlan(run, in, sources, loose, dry, report, looseCheck)) return answered(errorAnswer(no.text()));
+  nlohmann::json answer = {{"ok", true}, {"changes", std::move(report.changes)}, {"left", std::move(report.left)},
+                           {"ignored", std::move(report.ignored)}, {"loose", report.loose}};
+  if (dry) answer["dry"] = true;
+  return answered(std::move(answer));
 }

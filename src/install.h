@@ -1,52 +1,11 @@
-// "/install": putting mods into the Mods folder from a ZIP archive (and, for
-// "/restore", from a backup), as one change run that goes in whole or not at
-// all, with the player's config.json files and own data files carried over
-// and each replaced folder kept as a backup.
+// "/install": the mods of an uploaded ZIP archive put into the Mods folder
+// as one change, or with check=1 only checked and told.
 #pragma once
 
-#include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "change.h"
-#include "context.h"
 #include "endpoint.h"
-#include "install_plan.h"
-#include "unpack.h"
 
-// One mod to put in.
-struct Incoming {
-  std::string id, name, version;  // from its manifest
-  std::string folder;             // its folder name directly in Mods when it is new
-  // Writes its files into the staging folder (which exists); "" or the text.
-  std::function<std::string(const std::string& stage)> fill;
-  // The files fill writes, by their paths below the mod's folder with "/":
-  // what it ships of the data folder replaces the player's copy.
-  std::vector<std::string> files = {};
-};
-
-// The mods put in by the run: each goes where the installed mod of its ID is
-// (kept in place, switched on or off), else into a new folder of its own.
-// {"ok": true, "changes": [...]} or {"error": ...}.
-nlohmann::json installMods(ChangeRun& run, std::vector<Incoming> mods_in);
-
-// A mod root's files, written below a folder that exists: into an empty
-// one, or over the installed mod's copy, each file there replaced, when
-// over is given.
-struct Source {
-  std::function<std::string(const std::string& folder, const Respell& over)> fill;
-};
-// Writes loose file i of the plan at rest below folder, replacing a file there.
-using LooseWriter = std::function<std::string(std::size_t i, const Parts& rest, const std::string& folder)>;
-
-// The plan's change made by the run (one Source per root of in), or with dry only
-// checked and told: {"ok": true, ["dry": true,] "changes", "left", "ignored",
-// "loose"} or {"error"}.
-nlohmann::json installPlan(ChangeRun& run, const PlanInput& in, const std::vector<Source>& sources,
-                           const LooseWriter& loose, bool dry);
-
-std::string handleInstall(const Request& req);
+nlohmann::json handleInstall(const Request& req);
 
 inline constexpr Endpoint kInstallEndpoint{"/install", BodyRead::Streamed, handleInstall, false};

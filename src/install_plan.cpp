@@ -81,7 +81,7 @@ Matching matching(const std::vector<ModRoot>& installed) {
 
 // Each root to the installed mod of its ID: the one copy, or the one
 // switched on beside switched-off ones.
-std::string matchRoots(const PlanInput& in, const PlanWorld& world, const Matching& m, Placement& out) {
+Refusal matchRoots(const PlanInput& in, const PlanWorld& world, const Matching& m, Placement& out) {
   std::set<std::string> keys;
   for (const PlanRoot& r : in.roots) {
     const std::string key = idKey(r.info.id);
@@ -110,7 +110,7 @@ std::string matchRoots(const PlanInput& in, const PlanWorld& world, const Matchi
     }
     out.roots.push_back(std::move(root));
   }
-  return "";
+  return {};
 }
 
 // The one pack folder in Mods that holds every updated part, or "". Files
@@ -127,11 +127,11 @@ std::string homePack(const Placement& out) {
 
 // New packs whole at the top of Mods, then each other new root in a folder
 // of its own: beside its siblings when they live in one pack folder.
-std::string placeNew(const PlanInput& in, const PlanWorld& world, Placement& out) {
+Refusal placeNew(const PlanInput& in, const PlanWorld& world, Placement& out) {
   std::vector<Parts> prefixes;
   for (const PlanRoot& r : in.roots) prefixes.push_back(r.prefix);
   std::set<std::string> names;
-  auto claim = [&](const Parts& target) -> std::string {
+  auto claim = [&](const Parts& target) -> Refusal {
     const std::string& name = target.back();
     if (!usableName(name, world.rules)) return kBadFolderName + name;
     // The switched-off form of the name counts too: switching either on
@@ -140,7 +140,7 @@ std::string placeNew(const PlanInput& in, const PlanWorld& world, Placement& out
     off.back() = kOffPrefix + off.back();
     if (world.occupied(target) || world.occupied(off) || !names.insert(folded(target)).second)
       return kNameTaken + name;
-    return "";
+    return {};
   };
   for (const std::string& folder : packFolders(prefixes)) {
     std::vector<std::size_t> members;
@@ -151,7 +151,7 @@ std::string placeNew(const PlanInput& in, const PlanWorld& world, Placement& out
       installed = installed || out.roots[i].old;
     }
     if (installed) continue;
-    if (std::string err = claim({folder}); !err.empty()) return err;
+    if (Refusal no = claim({folder})) return no;
     for (std::size_t i : members) {
       out.roots[i].target = in.roots[i].prefix;
       out.roots[i].pack = out.packs.size();
@@ -164,9 +164,9 @@ std::string placeNew(const PlanInput& in, const PlanWorld& world, Placement& out
     if (r.old || r.pack != kNone) continue;
     const std::string name = in.roots[i].prefix.empty() ? in.stem : in.roots[i].prefix.back();
     r.target = home.empty() ? Parts{name} : Parts{home, name};
-    if (std::string err = claim(r.target); !err.empty()) return err;
+    if (Refusal no = claim(r.target)) return no;
   }
-  if (home.empty()) return "";
+  if (home.empty()) return {};
   // The pack's installed parts that the new version no longer has.
   std::set<std::string> keys;
   for (const PlanRoot& r : in.roots) keys.insert(idKey(r.info.id));
@@ -175,7 +175,7 @@ std::string placeNew(const PlanInput& in, const PlanWorld& world, Placement& out
     if (!m.info || parts.size() < 2 || !equalFold(parts.front(), home) || isOff(parts)) continue;
     if (!keys.count(idKey(m.info->id))) out.left.push_back(slashJoin(parts));
   }
-  return "";
+  return {};
 }
 
 // Each loose file: part of a new pack, into the installed mod it names, or
@@ -240,15 +240,9 @@ std::string slashJoin(const Parts& parts) {
 Placement placeArchive(const PlanInput& in, const PlanWorld& world) {
   Placement out;
   const Matching m = matching(world.installed);
-  if (std::string err = matchRoots(in, world, m, out); !err.empty()) {
-    out.error = err;
-    return out;
-  }
-  if (std::string err = placeNew(in, world, out); !err.empty()) {
-    out.error = err;
-    return out;
-  }
+  if ((out.refusal = matchRoots(in, world, m, out))) return out;
+  if ((out.refusal = placeNew(in, world, out))) return out;
   placeLoose(in, world, m, out);
-  if (out.roots.empty() && out.overlays.empty()) out.error = kNoManifest;
+  if (out.roots.empty() && out.overlays.empty()) out.refusal = kNoManifest;
   return out;
 }

@@ -15,6 +15,7 @@
 #include "entry_name.h"
 #include "manifest.h"
 #include "mod_roots.h"
+#include "refusal.h"
 
 struct PlanRoot {
   Parts prefix;  // empty for the archive's top
@@ -64,7 +65,7 @@ struct Placement {
   std::vector<Overlay> overlays;
   std::vector<std::string> left;     // installed parts of the pack the archive lacks, "/"
   std::vector<std::size_t> ignored;  // loose files written nowhere
-  std::string error;
+  Refusal refusal;
 };
 
 struct PlanWorld {

@@ -46,12 +46,12 @@ std::vector<std::string> targets(const Placement& p) {
 TEST(InstallPlan, AnUpdateGoesIntoTheCopyThatIsOn) {
   World w{{mod(".burrow-off-Lantern", "Lantern.Path"), mod("Lantern", "lantern.path ")}, {}};
   Placement p = placeArchive({{root("Lantern Path", "Lantern.Path")}, {}, "x"}, w.plan());
-  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.refusal.text(), "");
   EXPECT_EQ(targets(p), std::vector<std::string>{"Lantern (old)"});
   EXPECT_EQ(p.roots[0].spare, std::vector<std::string>{".burrow-off-Lantern"});
 
   w.mods.push_back(mod("Pack/Lantern", "LANTERN.PATH"));
-  EXPECT_EQ(placeArchive({{root("Lantern Path", "Lantern.Path")}, {}, "x"}, w.plan()).error,
+  EXPECT_EQ(placeArchive({{root("Lantern Path", "Lantern.Path")}, {}, "x"}, w.plan()).refusal.text(),
             "已装多个同 ID 副本，请先处理重复：.burrow-off-Lantern、Lantern、Pack/Lantern");
 }
 
@@ -61,7 +61,7 @@ TEST(InstallPlan, ANewPackGoesInWholeWithItsLooseFiles) {
                      {P("SVE/changelog.txt"), P("readme.txt")},
                      "x"};
   Placement p = placeArchive(in, w.plan());
-  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.refusal.text(), "");
   EXPECT_EQ(targets(p), (std::vector<std::string>{"SVE/[CP] SVE", "SVE/Code", "Solo"}));
   ASSERT_EQ(p.packs.size(), 1u);
   EXPECT_EQ(p.packs[0].folder, "SVE");
@@ -70,7 +70,7 @@ TEST(InstallPlan, ANewPackGoesInWholeWithItsLooseFiles) {
 
   w.folders.insert(".burrow-off-SVE");
   w.mods.push_back(mod(".burrow-off-SVE/x", "Unrelated"));
-  EXPECT_EQ(placeArchive(in, w.plan()).error, "已有同名目录，未安装：SVE");
+  EXPECT_EQ(placeArchive(in, w.plan()).refusal.text(), "已有同名目录，未安装：SVE");
 }
 
 TEST(InstallPlan, APackUpdateAddsPartsBesideTheOthersAndNamesThoseItLacks) {
@@ -82,7 +82,7 @@ TEST(InstallPlan, APackUpdateAddsPartsBesideTheOthersAndNamesThoseItLacks) {
                      {},
                      "x"};
   Placement p = placeArchive(in, w.plan());
-  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.refusal.text(), "");
   EXPECT_EQ(targets(p), (std::vector<std::string>{"Stardew Valley Expanded/[CP] SVE (old)",
                                                   "Stardew Valley Expanded/Code (old)",
                                                   "Stardew Valley Expanded/[MFM] SVE"}));
@@ -96,7 +96,7 @@ TEST(InstallPlan, LooseFilesOverlayTheModTheyNameOrAreListed) {
   Placement only = placeArchive(
       {{}, {P("SVE Deutsch/[CP] SVE/i18n/de.json"), P("SVE Deutsch/[CP] SVE/i18n/de-2.json"), P("SVE Deutsch/liesmich.txt")}, "x"},
       w.plan());
-  ASSERT_EQ(only.error, "");
+  ASSERT_EQ(only.refusal.text(), "");
   ASSERT_EQ(only.overlays.size(), 1u);
   EXPECT_EQ(slashJoin(only.overlays[0].target), "SVE/[CP] SVE");
   EXPECT_EQ(only.overlays[0].files, (std::vector<std::size_t>{0, 1}));
@@ -104,19 +104,19 @@ TEST(InstallPlan, LooseFilesOverlayTheModTheyNameOrAreListed) {
   EXPECT_EQ(only.ignored, std::vector<std::size_t>{2});
   // Beside an update of the mod it names, it goes into that update.
   Placement with = placeArchive({{root("Lantern", "Lantern.Path")}, {P("Lantern/i18n/zh.json")}, "x"}, w.plan());
-  ASSERT_EQ(with.error, "");
+  ASSERT_EQ(with.refusal.text(), "");
   EXPECT_TRUE(with.overlays.empty());
   EXPECT_EQ(with.roots[0].overlay, std::vector<std::size_t>{0});
   // Nothing that lands anywhere: no mod in the archive.
-  EXPECT_EQ(placeArchive({{}, {P("readme.txt"), P("Mod/notes/a.txt")}, "x"}, w.plan()).error, "压缩包里没有模组清单");
+  EXPECT_EQ(placeArchive({{}, {P("readme.txt"), P("Mod/notes/a.txt")}, "x"}, w.plan()).refusal.text(), "压缩包里没有模组清单");
 }
 
 TEST(InstallPlan, ARootAtTheTopTakesTheDownloadsName) {
   World w{{}, {}};
   Placement p = placeArchive({{root("", "Cozy")}, {}, "Cozy Fences"}, w.plan());
   EXPECT_EQ(targets(p), std::vector<std::string>{"Cozy Fences"});
-  EXPECT_EQ(placeArchive({{root("", "Cozy")}, {}, "CON"}, w.plan()).error, "模组目录名无法使用：CON");
-  EXPECT_EQ(placeArchive({{root("A", "X"), root("B", "x ")}, {}, ""}, w.plan()).error, "压缩包里有两个模组的 ID 相同：x ");
+  EXPECT_EQ(placeArchive({{root("", "Cozy")}, {}, "CON"}, w.plan()).refusal.text(), "模组目录名无法使用：CON");
+  EXPECT_EQ(placeArchive({{root("A", "X"), root("B", "x ")}, {}, ""}, w.plan()).refusal.text(), "压缩包里有两个模组的 ID 相同：x ");
 }
 
 // A translation pack is often the mod's own folder with a translated
@@ -165,7 +165,7 @@ TEST(InstallPlan, ARootLackingWhatTheInstalledModNeedsIsLaidOverIt) {
   for (const Case& c : cases) {
     World w{{c.installed}, {}, {{c.installed.rel, c.installedFiles}}};
     Placement p = placeArchive({{c.incoming}, {}, "x"}, w.plan());
-    ASSERT_EQ(p.error, "") << c.what;
+    ASSERT_EQ(p.refusal.text(), "") << c.what;
     EXPECT_EQ(targets(p), std::vector<std::string>{c.installed.rel + " (old)"}) << c.what;
     EXPECT_EQ(p.roots[0].over.has_value(), c.over) << c.what;
     if (c.over) EXPECT_EQ(p.roots[0].over->name, c.installed.info->name) << c.what;
@@ -178,16 +178,16 @@ TEST(InstallPlan, ARootLackingWhatItNeedsWithNothingToLayOverIsRefused) {
   World w{{mod("Other", "Other")}, {}};
   PlanRoot dll{P("Lookup Anything 汉化/LookupAnything"), {"Pathoschild.LookupAnything", "查询一切", "1.0", "LookupAnything.dll"},
                {"manifest.json", "i18n/zh.json"}};
-  EXPECT_EQ(placeArchive({{dll}, {}, "x"}, w.plan()).error,
+  EXPECT_EQ(placeArchive({{dll}, {}, "x"}, w.plan()).refusal.text(),
             "查询一切 缺少 LookupAnything.dll，不是完整的模组，也没有可覆盖的已装版本");
   PlanRoot cp{P("[CP] Ridgeside"), {"Rafseazz.RSVCP", "", "2.5", "", "pathoschild.contentpatcher"}, {"manifest.json", "i18n/zh.json"}};
-  EXPECT_EQ(placeArchive({{cp}, {}, "x"}, w.plan()).error,
+  EXPECT_EQ(placeArchive({{cp}, {}, "x"}, w.plan()).refusal.text(),
             "Rafseazz.RSVCP 缺少 content.json，不是完整的模组，也没有可覆盖的已装版本");
   // Whole, they are new mods.
   dll.files.push_back("lookupanything.dll");
   cp.files.push_back("Content.json");
   Placement p = placeArchive({{dll, cp}, {}, "x"}, w.plan());
-  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.refusal.text(), "");
   EXPECT_EQ(targets(p), (std::vector<std::string>{"LookupAnything", "[CP] Ridgeside"}));
 }
 

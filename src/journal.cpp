@@ -50,14 +50,20 @@ bool hexId(const std::string& id) {
   return true;
 }
 
-bool readMoves(const nlohmann::json& j, const std::string& mods, std::vector<Move>& out) {
+// Inside the Mods folder, or inside the settings folder beside the journal.
+struct Places {
+  std::string mods, settings;
+  bool inside(const std::string& p) const { return insideMods(mods, p) || insideMods(settings, p); }
+};
+
+bool readMoves(const nlohmann::json& j, const Places& places, std::vector<Move>& out) {
   if (!j.is_array()) return false;
   for (const auto& m : j) {
     if (!m.is_object()) return false;
     auto from = textOf(m, "from"), to = textOf(m, "to");
     auto staged = m.find("staged");
     if (!from || !to || (staged != m.end() && !staged->is_boolean())) return false;
-    if (!insideMods(mods, *from) || !insideMods(mods, *to)) return false;
+    if (!places.inside(*from) || !places.inside(*to)) return false;
     out.push_back({*from, *to, staged != m.end() && staged->get<bool>()});
   }
   return true;
@@ -75,7 +81,7 @@ bool readFolders(const nlohmann::json& j, std::vector<std::string>& out, Test te
 }
 
 // The change the journal's text holds, when every part of it can be trusted.
-std::optional<Change> parseChange(const std::string& text) {
+std::optional<Change> parseChange(const std::string& text, const std::string& settings) {
   if (text.find('\0') != std::string::npos || nestedTooDeep(text)) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return std::nullopt;
@@ -100,15 +106,18 @@ std::optional<Change> parseChange(const std::string& text) {
   const bool acts = c.state == ChangeState::Running || c.state == ChangeState::Done;
   if (acts && !installed(c.mods)) return std::nullopt;
   const std::string backups = native::join({c.mods, kBackupFolder});
+  const Places places{c.mods, settings};
   auto stage = [&](const std::string& s) {
-    return insideMods(c.mods, s) && native::parent(s) == c.mods && isStageName(native::base(s));
+    const std::string up = native::parent(s);
+    return ((up == c.mods && insideMods(c.mods, s)) || (up == settings && insideMods(settings, s))) &&
+           isStageName(native::base(s));
   };
   auto made = [&](const std::string& s) {
     return insideMods(c.mods, s) && (s == backups || (native::parent(s) == backups && isStampName(native::base(s))));
   };
   auto moves = j.find("moves"), stages = j.find("stage"), folders = j.find("made"), done = j.find("done");
   if (moves == j.end() || stages == j.end() || folders == j.end() || done == j.end()) return std::nullopt;
-  if (!readMoves(*moves, c.mods, c.moves) || !readFolders(*stages, c.stage, stage) ||
+  if (!readMoves(*moves, places, c.moves) || !readFolders(*stages, c.stage, stage) ||
       !readFolders(*folders, c.made, made) || !done->is_number_unsigned() || *done > c.moves.size())
     return std::nullopt;
   c.done = done->get<std::size_t>();
@@ -171,7 +180,9 @@ Journal readJournal(const std::string& path) {
   // this program ever writes is set aside unread.
   platform::Contents c = platform::readFile(path, kJournalLimit);
   if (c.err && c.err.notExist) return out;
-  std::optional<Change> change = c.err ? std::nullopt : parseChange(c.bytes);
+  // The settings stores stand beside the journal (settings_store.h).
+  const std::string settings = native::join({native::parent(path), "settings"});
+  std::optional<Change> change = c.err ? std::nullopt : parseChange(c.bytes, settings);
   out.status = change ? Journal::Status::Trusted : Journal::Status::Unfit;
   if (change) out.change = std::move(*change);
   return out;

@@ -17,8 +17,8 @@
 
 constexpr int kJournalVersion = 1;
 // The largest journal read; writeJournal refuses a change whose record
-// would come near it (a switch of 10,000 mods takes under 3 MiB).
-constexpr std::size_t kJournalLimit = 8u << 20;
+// would come near it (a switch of 10,000 mods takes about 2 MiB).
+constexpr std::size_t kJournalLimit = 4u << 20;
 
 enum class ChangeKind { Install, Restore, Switch, Apply, Undo };
 // Running from before its first step; Done once all its renames were made;

@@ -25,8 +25,49 @@ class Journalled : public testmods::ModsOnMemory {
         .dump();
   }
   static nlohmann::json move(const std::string& from, const std::string& to) { return {{{"from", from}, {"to", to}}}; }
+  struct Case {
+    const char* what;
+    std::string journal;
+  };
+  // Hand-written journals, each naming something it must not, over what
+  // the arrange of the test below puts in.
+  std::vector<Case> tampered() const {
+    const std::string outside = at("elsewhere/Keep");
+    const std::string sep = windows() ? "\\" : "/";
+    return {
+        {"a rename from outside", text("running", move(outside, in("Lan2")))},
+        {"a rename to outside", text("done", move(outside, in("Lan")))},
+        {"a relative path", text("running", move("Lan", in("Moved")))},
+        {"a path climbing out", text("running", move(in("Lan") + sep + ".." + sep + ".." + sep + ".." + sep + "elsewhere", in("X")))},
+        {"a path through a link", text("running", move(in("Linked") + sep + "Keep", in("Lan2")))},
+        {"a stage outside", text("running", nlohmann::json::array(), {at("elsewhere/.burrow-stage-x")})},
+        {"a made folder outside", text("running", nlohmann::json::array(), nlohmann::json::array(), {outside})},
+        {"mods not a Mods folder", text("running", move(at("Other/NotMods/A"), at("Other/NotMods/B")), nlohmann::json::array(),
+                                        nlohmann::json::array(), at("Other/NotMods"))},
+        {"another version", [&] {
+           nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
+           j["version"] = 2;
+           return j.dump();
+         }()},
+        {"no version", [&] {
+           nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
+           j.erase("version");
+           return j.dump();
+         }()},
+        // Parsed whole, 60 MiB of journal cost 1.7 GB at start.
+        {"a journal larger than any this program writes", [&] {
+           std::string t = text("running", move(in("Lan"), in("Lan2")));
+           return t + std::string(kJournalLimit + 1 - t.size(), ' ');
+         }()},
+        {"an unknown state", [&] {
+           nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
+           j["state"] = "half";
+           return j.dump();
+         }()},
+    };
+  }
   nlohmann::json last() {
-    return nlohmann::json::parse(handleLast(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}));
+    return handleLast(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()});
   }
 };
 
@@ -52,6 +93,16 @@ TEST_P(Journalled, AJournalOfThisProgramRoundTrips) {
   EXPECT_EQ(kindText(j.change.kind), "apply");
 }
 
+// A record the next start would refuse to read is never written: the
+// change is refused before its first step.
+TEST_P(Journalled, ARecordTooLargeToReadBackIsNotWritten) {
+  Change c;
+  c.mods = mods;
+  c.about = {{"off", std::vector<std::string>(kJournalLimit / 4, "A")}};
+  EXPECT_TRUE(writeJournal(journal(), c));
+  EXPECT_FALSE(memory::exists(journal()));
+}
+
 // Each of these once made the roll-back at start, or "/undo", rename, move
 // into Mods or delete outside it.
 TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
@@ -63,50 +114,14 @@ TEST_P(Journalled, ATamperedJournalIsSetAsideAndNothingIsMoved) {
   memory::addLink(in("Linked"), at("elsewhere"));
   memory::addFile(at("Other/StardewModdingAPI.exe"));
   memory::addFolder(at("Other/NotMods"));
-  const std::string outside = at("elsewhere/Keep");
-  const std::string sep = windows() ? "\\" : "/";
-  struct Case {
-    const char* what;
-    std::string journal;
-  } cases[] = {
-      {"a rename from outside", text("running", move(outside, in("Lan2")))},
-      {"a rename to outside", text("done", move(outside, in("Lan")))},
-      {"a relative path", text("running", move("Lan", in("Moved")))},
-      {"a path climbing out", text("running", move(in("Lan") + sep + ".." + sep + ".." + sep + ".." + sep + "elsewhere", in("X")))},
-      {"a path through a link", text("running", move(in("Linked") + sep + "Keep", in("Lan2")))},
-      {"a stage outside", text("running", nlohmann::json::array(), {at("elsewhere/.burrow-stage-x")})},
-      {"a made folder outside", text("running", nlohmann::json::array(), nlohmann::json::array(), {outside})},
-      {"mods not a Mods folder", text("running", move(at("Other/NotMods/A"), at("Other/NotMods/B")), nlohmann::json::array(),
-                                      nlohmann::json::array(), at("Other/NotMods"))},
-      {"another version", [&] {
-         nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
-         j["version"] = 2;
-         return j.dump();
-       }()},
-      {"no version", [&] {
-         nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
-         j.erase("version");
-         return j.dump();
-       }()},
-      // Parsed whole, 60 MiB of journal cost 1.7 GB at start.
-      {"a journal larger than any this program writes", [&] {
-         std::string t = text("running", move(in("Lan"), in("Lan2")));
-         return t + std::string(kJournalLimit + 1 - t.size(), ' ');
-       }()},
-      {"an unknown state", [&] {
-         nlohmann::json j = nlohmann::json::parse(text("running", move(in("Lan"), in("Lan2"))));
-         j["state"] = "half";
-         return j.dump();
-       }()},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : tampered()) {
     for (bool atStart : {true, false}) {
       const auto before = tree();
       memory::addFile(journal(), c.journal);
       if (atStart) {
         recoverChanges(ctx);
       } else {
-        EXPECT_EQ(nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()})),
+        EXPECT_EQ(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}),
                   (nlohmann::json{{"error", "没有可以撤销的更改"}})) << c.what;
       }
       EXPECT_EQ(tree(), before) << c.what;

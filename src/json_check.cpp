@@ -76,67 +76,72 @@ struct Cursor {
 
 // An explicit stack of open containers instead of recursion, so that the
 // stack's use never depends on the text.
+namespace {
+
+enum class Step { Fail, Opened, Value };
+
+// One value begins at the cursor: a container opened (and, for an object
+// with members, its first name read up to ':'), an empty container or a
+// scalar read whole, or a failure.
+Step beginValue(Cursor& c, std::vector<char>& open) {
+  c.skipSpace();
+  if (c.end()) return Step::Fail;
+  const char ch = c.peek();
+  if (ch == '{' || ch == '[') {
+    ++c.i;
+    c.skipSpace();
+    if (c.eat(ch == '{' ? '}' : ']')) return Step::Value;
+    if (ch == '{') {
+      if (!c.string()) return Step::Fail;
+      c.skipSpace();
+      if (!c.eat(':')) return Step::Fail;
+    }
+    open.push_back(ch);
+    return open.size() > kMaxNesting ? Step::Fail : Step::Opened;
+  }
+  bool ok = false;
+  if (ch == '"') ok = c.string();
+  else if (ch == 't') ok = c.literal("true");
+  else if (ch == 'f') ok = c.literal("false");
+  else if (ch == 'n') ok = c.literal("null");
+  else if (ch == '-' || isDigit(ch)) ok = c.number();
+  return ok ? Step::Value : Step::Fail;
+}
+
+// After a complete value: containers closed until the next element begins
+// (true), or the text ends (done) or fails (false).
+bool nextElement(Cursor& c, std::vector<char>& open, bool& done) {
+  for (;;) {
+    c.skipSpace();
+    if (open.empty()) {
+      done = true;
+      return c.end();
+    }
+    const char top = open.back();
+    if (c.eat(',')) {
+      if (top != '{') return true;
+      c.skipSpace();
+      if (!c.string()) return false;
+      c.skipSpace();
+      return c.eat(':');
+    }
+    if (!c.eat(top == '{' ? '}' : ']')) return false;
+    open.pop_back();
+  }
+}
+
+}  // namespace
+
 bool isJson(std::string_view text) {
   Cursor c{text};
   std::vector<char> open;  // '[' or '{'
-  c.skipSpace();
   for (;;) {
-    // Expect a value.
-    c.skipSpace();
-    if (c.end()) return false;
-    char ch = c.peek();
-    if (ch == '{' || ch == '[') {
-      ++c.i;
-      c.skipSpace();
-      if (ch == '{') {
-        if (!c.eat('}')) {
-          if (!c.string()) return false;
-          c.skipSpace();
-          if (!c.eat(':')) return false;
-          open.push_back('{');
-          if (open.size() > kMaxNesting) return false;
-          continue;
-        }
-      } else {
-        if (!c.eat(']')) {
-          open.push_back('[');
-          if (open.size() > kMaxNesting) return false;
-          continue;
-        }
-      }
-    } else if (ch == '"') {
-      if (!c.string()) return false;
-    } else if (ch == 't') {
-      if (!c.literal("true")) return false;
-    } else if (ch == 'f') {
-      if (!c.literal("false")) return false;
-    } else if (ch == 'n') {
-      if (!c.literal("null")) return false;
-    } else if (ch == '-' || isDigit(ch)) {
-      if (!c.number()) return false;
-    } else {
-      return false;
-    }
-    // A value is complete: close containers or move to the next element.
-    for (;;) {
-      c.skipSpace();
-      if (open.empty()) return c.end();
-      char top = open.back();
-      if (c.eat(',')) {
-        if (top == '{') {
-          c.skipSpace();
-          if (!c.string()) return false;
-          c.skipSpace();
-          if (!c.eat(':')) return false;
-        }
-        break;  // next value
-      }
-      if (c.eat(top == '{' ? '}' : ']')) {
-        open.pop_back();
-        continue;
-      }
-      return false;
-    }
+    const Step step = beginValue(c, open);
+    if (step == Step::Fail) return false;
+    if (step == Step::Opened) continue;
+    bool done = false;
+    if (!nextElement(c, open, done)) return false;
+    if (done) return true;
   }
 }
 

@@ -243,8 +243,8 @@ std::string boundaryOf(std::string_view contentType) {
   return *b;
 }
 
-std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& body, std::string_view field,
-                                     std::uint64_t memoryLimit) {
+std::optional<FilePart> readForm(std::string_view contentType, BodySource& body, std::string_view field,
+                                 std::uint64_t memoryLimit) {
   std::string boundary = boundaryOf(contentType);
   if (boundary.empty()) return std::nullopt;
   std::string dl = "\r\n--" + boundary;
@@ -296,8 +296,15 @@ std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& b
   // past its limit still counts as unreadable.
   in.drop();
   while (in.more()) in.drop();
-  if (in.broken || !found) return std::nullopt;
+  if (in.broken) return std::nullopt;
   for (const std::string& name : oversized) part.fields.erase(name);
+  return part;
+}
+
+std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& body, std::string_view field,
+                                     std::uint64_t memoryLimit) {
+  std::optional<FilePart> part = readForm(contentType, body, field, memoryLimit);
+  if (part && part->filename.empty()) return std::nullopt;
   return part;
 }
 

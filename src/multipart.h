@@ -46,5 +46,9 @@ std::string boundaryOf(std::string_view contentType);
 std::optional<FilePart> readFilePart(std::string_view contentType, BodySource& body,
                                      std::string_view field,
                                      std::uint64_t memoryLimit = kMemoryLimit);
+// The same, a form without such a part read too: then its filename is empty
+// and only its text fields are read.
+std::optional<FilePart> readForm(std::string_view contentType, BodySource& body, std::string_view field,
+                                 std::uint64_t memoryLimit = kMemoryLimit);
 
 }  // namespace multipart

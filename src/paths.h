@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +65,7 @@ bool equalFold(std::string_view a, std::string_view b);
 // The text under simple Unicode case folding: equalFold(a, b) exactly when
 // foldCase(a) == foldCase(b).
 std::string foldCase(std::string_view s);
+// A code point (below U+110000) as its UTF-8 bytes, added to out.
+void appendUtf8(std::string& out, std::uint32_t c);
 // ASCII lower-casing, enough for the fixed suffix tests (".txt", ".png").
 std::string lowerAscii(std::string_view s);

@@ -58,9 +58,9 @@ nlohmann::json preview(Context& ctx, const std::string& name, std::function<bool
   return {{"imgs", std::move(imgs)}};
 }
 
-std::string handlePreview(const Request& req) {
+nlohmann::json handlePreview(const Request& req) {
   std::string name;
   nlohmann::json j = parseBody(req.bytes);
   if (j.is_string()) name = j.get<std::string>();
-  return encode(preview(req.ctx, name, [&req] { return req.clientGone(); }));
+  return preview(req.ctx, name, [&req] { return req.clientGone(); });
 }

@@ -12,6 +12,6 @@
 // stop, asked now and then, ends the walk early (a client that has gone).
 nlohmann::json preview(Context& ctx, const std::string& name, std::function<bool()> stop = {});
 
-std::string handlePreview(const Request& req);
+nlohmann::json handlePreview(const Request& req);
 
 inline constexpr Endpoint kPreviewEndpoint{"/preview", BodyRead::Capped, handlePreview, false};

@@ -4,7 +4,7 @@
 #include "carry_plan.h"
 #include "change.h"
 #include "encode.h"
-#include "install.h"
+#include "install_run.h"
 #include "manifest.h"
 #include "members.h"
 #include "mods_path.h"
@@ -18,26 +18,26 @@ const char kNoBackup[] = "找不到这个备份，请刷新后再试";
 
 }  // namespace
 
-std::string handleBackups(const Request& req) {
+nlohmann::json handleBackups(const Request& req) {
   Context& ctx = req.ctx;
   Members m = membersOf(req.bytes);
   const std::string path = textMember(m, "path"), id = textMember(m, "id");
-  if (!scannedMods(ctx, path)) return encode(errorAnswer(kPathChanged));
+  if (!scannedMods(ctx, path)) return errorAnswer(kPathChanged);
   nlohmann::json list = nlohmann::json::array();
   const std::string key = idKey(id);
   for (const Backup& b : backupsIn(path)) {
     if (idKey(b.info.id) != key) continue;
     list.push_back({{"dir", b.dir}, {"version", b.info.version}, {"time", b.time}, {"name", b.info.name}});
   }
-  return encode(nlohmann::json{{"backups", std::move(list)}});
+  return nlohmann::json{{"backups", std::move(list)}};
 }
 
-std::string handleRestore(const Request& req) {
+nlohmann::json handleRestore(const Request& req) {
   Members m = membersOf(req.bytes);
-  if (m.shape != BodyShape::Object) return encode(errorAnswer(kPathChanged));
+  if (m.shape != BodyShape::Object) return errorAnswer(kPathChanged);
   const std::string path = textMember(m, "path"), dir = textMember(m, "dir");
   ChangeRun run(req.ctx, path, ChangeKind::Restore);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
+  if (run.refusal()) return errorAnswer(run.refusal().text());
   // Only a backup the listing gives: the text never makes a path by itself.
   for (const Backup& b : backupsIn(path)) {
     if (b.dir != dir) continue;
@@ -49,7 +49,9 @@ std::string handleRestore(const Request& req) {
                 filesBelow(b.path)};
     std::vector<Incoming> one;
     one.push_back(std::move(in));
-    return encode(installMods(run, std::move(one)));
+    InstallReport report;
+    if (Refusal no = installMods(run, std::move(one), report)) return errorAnswer(no.text());
+    return nlohmann::json{{"ok", true}, {"changes", std::move(report.changes)}};
   }
-  return encode(errorAnswer(kNoBackup));
+  return errorAnswer(kNoBackup);
 }

@@ -7,8 +7,8 @@
 
 #include "endpoint.h"
 
-std::string handleBackups(const Request& req);
-std::string handleRestore(const Request& req);
+nlohmann::json handleBackups(const Request& req);
+nlohmann::json handleRestore(const Request& req);
 
 inline constexpr Endpoint kBackupsEndpoint{"/backups", BodyRead::Capped, handleBackups, false};
 inline constexpr Endpoint kRestoreEndpoint{"/restore", BodyRead::Capped, handleRestore, false};

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "apply.h"
+#include "encode.h"
 #include "gate.h"
 #include "inspect.h"
 #include "install.h"
+#include "keep.h"
 #include "preview.h"
 #include "restore.h"
 #include "scan.h"
@@ -33,6 +35,8 @@ constexpr Endpoint kEndpoints[] = {
     kUndoEndpoint,     // undo.h
     kLastEndpoint,     // undo.h
     kApplyEndpoint,    // apply.h
+    kKeepEndpoint,     // keep.h
+    kCopiesEndpoint,   // keep.h
 };
 
 const Endpoint* endpointAt(std::string_view path) {
@@ -134,7 +138,7 @@ Answer respond(Context& ctx, const RequestHead& head, BodySource& body) {
   }
   try {
     if (e->pieces) a.pieces = e->pieces(req);
-    else a.body = e->handler(req);
+    else a.body = encode(e->handler(req));
   } catch (...) {
     // Anything a handler throws (a failed allocation too) ends that request
     // alone; a change run it held has put everything back on the way out.

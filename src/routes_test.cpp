@@ -106,7 +106,7 @@ TEST_P(Routes, ThePageTheFontsAndRefusals) {
   EXPECT_EQ(page.headers, html);
   EXPECT_EQ(page.body, servedPage(ctx));
 
-  Answer font = send({"GET", std::string("/") + kKey + "/lace.ttf", "127.0.0.1:5000", "", ""});
+  Answer font = send({"GET", std::string("/") + kKey + "/lace-0.ttf", "127.0.0.1:5000", "", ""});
   EXPECT_EQ(font.headers.back(), (std::pair<std::string, std::string>{"Content-Type", "font/ttf"}));
   EXPECT_FALSE(font.fixedBody.empty());
   EXPECT_EQ(font.headers.front(), (std::pair<std::string, std::string>{"Cache-Control", "no-store"}));

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 #include "encode.h"
 #include "members.h"
 #include "mods_path.h"
 #include "own_names.h"
+#include "pack_targets.h"
 #include "paths.h"
 #include "platform/platform.h"
 #include "walk.h"
@@ -18,11 +20,18 @@ constexpr std::uint64_t kLogLimit = 67108864;
 // larger than this is not read.
 constexpr std::uint64_t kCrashLimit = 16777216;
 const char kCrashName[] = "SMAPI-crash.txt";
+// The walk's threads, and the entries of the Mods folder below which one is
+// enough (starting a thread and sharing out the work cost more than a few
+// dozen mods take).
+constexpr unsigned kScanThreads = 4;
+constexpr std::size_t kEntriesPerThread = 64;
 
 const char kNotInstalled[] = "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。";
 const char kNotFullPath[] = "请填写 Mods 文件夹完整路径";
 const char kNoManifest[] = "未找到 manifest.json，请检查目录和读取权限";
 const char kNoFolder[] = "这个文件夹不存在";
+const char kIsFile[] = "这是一个文件，不是文件夹";
+const char kModsLink[] = "Mods 是一个链接，请填写它指向的真实文件夹";
 const char kNoSmapi[] = "这里没有 SMAPI：请填写装有 SMAPI 的游戏文件夹，或其中的 Mods 文件夹。";
 const char kNoLog[] = "未找到日志";
 const char kLogTooBig[] = "日志超过 64 MB，已跳过";
@@ -64,28 +73,37 @@ void readCrash(const std::string& logPath, bool withText, Log& log) {
     // It may have grown since its status was taken.
     if (bytes.size() > kCrashLimit) bytes.clear();
   }
-  log.texts.push_back({"crash", std::move(bytes)});
+  log.texts.push_back({"crash", std::move(bytes), "", 0});
 }
 
 Log readLog(const std::string& path, bool withText) {
   Log log;
-  auto stamped = [&](std::string stamp, std::string text = "") {
+  auto stamped = [&](std::string stamp, std::string file = "") {
     log.stamps["stamp"] = std::move(stamp);
-    if (withText) log.texts.push_back({"log", std::move(text)});
+    if (withText) log.texts.push_back({"log", "", std::move(file), kLogLimit});
     return std::move(log);
   };
-  if (!lowerAscii(path).ends_with(".txt")) return stamped(kNoLog);
+  // A log not found says where it was looked for, so the player can tell
+  // whether to point the settings elsewhere.
+  auto notFound = [&] {
+    log.stamps["logAt"] = path;
+    return stamped(kNoLog);
+  };
+  if (!lowerAscii(path).ends_with(".txt")) return notFound();
   platform::Status st = platform::targetStatus(path);
-  if (st.err || st.kind != 0) return stamped(kNoLog);
+  if (st.err || st.kind != 0) return notFound();
   if (st.size > kLogLimit) return stamped(kLogTooBig);
   readCrash(path, withText, log);
-  // A failed read still gives what was read before it.
-  return stamped(stampOf(st.mtime), withText ? std::move(platform::readFile(path, kLogLimit).bytes) : "");
+  // Read as the answer is written, a piece at a time; a failed read still
+  // gives what was read before it.
+  return stamped(stampOf(st.mtime), path);
 }
 
 struct Found {
   nlohmann::json mods = nlohmann::json::object();
   nlohmann::json issues = nlohmann::json::array();
+  // Per Content Patcher pack, by the same key: what it changes.
+  nlohmann::json targets = nlohmann::json::object();
 };
 
 bool isManifest(const std::string& name, unsigned kind) {
@@ -117,7 +135,11 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
   if (folder && !name.empty() && name.front() == '.' && !hasOffPrefix(name)) return Visit::Skip;
   if (isManifest(name, kind)) {
     const std::string key = native::relative(mods, native::parent(path));
-    found.mods[key] = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
+    std::string text = std::move(platform::readFile(path, platform::kReadLimit, platform::Links::Refuse).bytes);
+    if (forContentPatcher(text)) {
+      if (auto targets = packTargets(native::parent(path))) found.targets[key] = targetsByAction(*targets);
+    }
+    found.mods[key] = std::move(text);
   }
   return Visit::Continue;
 }
@@ -130,14 +152,25 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   if (!equalFold(native::base(mods), "Mods") || !native::absolute(mods)) {
     return {errorAnswer(kNotFullPath)};
   }
+  // Each entry of the Mods folder is walked and its manifests read apart, on
+  // a few threads when there are enough of them to pay; put together in the
+  // listing's order, the answer is the one a walk on one thread gives.
   Found found;
-  auto visit = [&](const std::string& path, const std::string& name, unsigned kind,
-                   const platform::Error* failure) {
-    return visitForScan(mods, found, path, name, kind, failure);
+  auto visitorOf = [&](Found& into) -> Visitor {
+    return [&mods, &into](const std::string& path, const std::string& name, unsigned kind, const platform::Error* failure) {
+      return visitForScan(mods, into, path, name, kind, failure);
+    };
   };
-  walk(mods, visit, [&](const std::string& folder, std::vector<platform::Entry>& entries) {
+  std::deque<Found> kept;
+  walkInParts(mods, visitorOf(found), [&](const std::string& folder, std::vector<platform::Entry>& entries) {
     keepOnlyManifests(mods, folder, entries);
-  }, {kMaxFolderDepth, std::move(stop)});
+  }, {kMaxFolderDepth, std::move(stop)}, [&](std::size_t) { return visitorOf(kept.emplace_back()); },
+              kScanThreads, kEntriesPerThread);
+  for (Found& part : kept) {
+    for (auto& [key, text] : part.mods.items()) found.mods[key] = std::move(text);
+    for (auto& [key, targets] : part.targets.items()) found.targets[key] = std::move(targets);
+    for (auto& issue : part.issues) found.issues.push_back(std::move(issue));
+  }
   if (found.mods.empty()) {
     // Still the game's Mods folder, emptied or new: its path goes with the
     // refusal, so that the page can put the first mod in.
@@ -150,12 +183,14 @@ Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogT
   out.answer["path"] = mods;
   out.answer["mods"] = std::move(found.mods);
   out.answer["issues"] = std::move(found.issues);
+  out.answer["targets"] = std::move(found.targets);
   return out;
 }
 
 nlohmann::json scan(Context& ctx, std::string mods, std::string log) {
   Scanned s = scanParts(ctx, std::move(mods), std::move(log), true);
-  for (auto& [name, text] : s.texts) s.answer[name] = std::move(text);
+  for (Text& t : s.texts)
+    s.answer[t.name] = t.file.empty() ? std::move(t.bytes) : std::move(platform::readFile(t.file, t.limit).bytes);
   return std::move(s.answer);
 }
 
@@ -195,8 +230,14 @@ Choice chooseMods(const std::string& given) {
   if (installed(path)) return {path};
   const std::string inner = native::join({path, "Mods"});
   if (installed(inner)) return {inner};
+  // Nothing inside Mods may lead elsewhere, Mods itself included: a linked
+  // Mods is named as such, not as missing.
+  auto linked = [](const platform::Status& s) { return !s.err && (s.kind & (platform::kLink | platform::kIrregular)); };
   platform::Status st = platform::ownStatus(path);
-  if (st.err || !(st.kind & platform::kFolder)) return {"", kNoFolder};
+  if (linked(st) && equalFold(native::base(path), "Mods")) return {"", kModsLink};
+  if (st.err || linked(st)) return {"", kNoFolder};
+  if (!(st.kind & platform::kFolder)) return {"", kIsFile};
+  if (linked(platform::ownStatus(inner))) return {"", kModsLink};
   return {"", kNoSmapi};
 }
 

@@ -50,6 +50,7 @@ TEST_P(Scan, ManifestsProblemsAndTheLog) {
       {"stamp", "2026-12-22 11:04"},
       {"mods", {{"A", "a"}, {"Pack" + sep + "B", "b"}, {"Pack" + sep + "C", "c"}, {".burrow-off-D", "d"}}},
       {"issues", {in("Linked") + " 链接已跳过", in("Shut") + " 无法读取"}},
+      {"targets", nlohmann::json::object()},
   };
   EXPECT_EQ(answer, want);
   EXPECT_EQ(detect(ctx), mods) << "a successful scan makes the path current";
@@ -118,7 +119,7 @@ TEST_P(Scan, TheLogsTextLeftOutAndAskedForApart) {
   };
   EXPECT_EQ(logPart({{"path", mods}, {"log", log}}),
             nlohmann::json({{"log", "log text"}, {"stamp", whole["stamp"]}, {"crash", "crash text"}, {"crashstamp", whole["crashstamp"]}}));
-  EXPECT_EQ(logPart({{"path", mods}, {"log", at("logs/none.txt")}}), nlohmann::json({{"log", ""}, {"stamp", "未找到日志"}}));
+  EXPECT_EQ(logPart({{"path", mods}, {"log", at("logs/none.txt")}}), nlohmann::json({{"log", ""}, {"stamp", "未找到日志"}, {"logAt", at("logs/none.txt")}}));
   EXPECT_EQ(logPart({{"path", at("Stardew Valley")}, {"log", log}}),
             nlohmann::json({{"error", "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。"}}));
 
@@ -160,13 +161,18 @@ TEST_P(Scan, Refusals) {
   const std::string noSmapi = "这里没有 SMAPI：请填写装有 SMAPI 的游戏文件夹，或其中的 Mods 文件夹。";
   memory::addFolder(at("bare/Mods"));
   memory::addFile(at("bare/readme.txt"));
+  memory::addFolder(at("linked"));
+  memory::addLink(at("linked/Mods"), at("bare/Mods"));
+  const std::string modsLink = "Mods 是一个链接，请填写它指向的真实文件夹";
   const std::pair<std::string, std::string> cases[] = {
       {"", "请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。"},
       {"Mods", "请填写 Mods 文件夹完整路径"},
       {at("bare/Mods"), noSmapi},
       {at("bare"), noSmapi},
       {at("nowhere/Mods"), "这个文件夹不存在"},
-      {at("bare/readme.txt"), "这个文件夹不存在"},
+      {at("bare/readme.txt"), "这是一个文件，不是文件夹"},
+      {at("linked/Mods"), modsLink},
+      {at("linked"), modsLink},
   };
   for (const auto& [path, error] : cases) EXPECT_EQ(post({{"path", path}}), nlohmann::json({{"error", error}})) << path;
   memory::addFile(in("A/readme.txt"));

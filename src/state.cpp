@@ -6,19 +6,19 @@
 #include "json_check.h"
 #include "platform/platform.h"
 
-std::string handleLoad(const Request& req) {
+std::shared_ptr<const Pieces> loadAnswer(const Request& req) {
   platform::Contents c = platform::readFile(req.ctx.statePath);
-  if (c.err || c.bytes.empty()) return "{}";
-  return std::move(c.bytes);
+  // Given back as it was saved, byte for byte: not through the encoder.
+  return wholeText(c.err || c.bytes.empty() ? "{}" : std::move(c.bytes));
 }
 
-std::string handleSave(const Request& req) {
-  if (!isJson(req.bytes)) return encode(false);
+nlohmann::json handleSave(const Request& req) {
+  if (!isJson(req.bytes)) return false;
   std::string temp = req.ctx.statePath + ".tmp";
   std::lock_guard<std::mutex> hold(req.ctx.saveLock);
-  if (platform::writeFile(temp, req.bytes, true)) return encode(false);
-  if (platform::replaceFile(temp, req.ctx.statePath)) return encode(false);
-  return encode(true);
+  if (platform::writeFile(temp, req.bytes, true)) return false;
+  if (platform::replaceFile(temp, req.ctx.statePath)) return false;
+  return true;
 }
 
-std::string handleExit(const Request&) { return encode(true); }
+nlohmann::json handleExit(const Request&) { return true; }

@@ -4,10 +4,10 @@
 
 #include "endpoint.h"
 
-std::string handleLoad(const Request& req);
-std::string handleSave(const Request& req);
-std::string handleExit(const Request& req);
+std::shared_ptr<const Pieces> loadAnswer(const Request& req);
+nlohmann::json handleSave(const Request& req);
+nlohmann::json handleExit(const Request& req);
 
-inline constexpr Endpoint kLoadEndpoint{"/load", BodyRead::Capped, handleLoad, false};
+inline constexpr Endpoint kLoadEndpoint{"/load", BodyRead::Capped, nullptr, false, loadAnswer};
 inline constexpr Endpoint kSaveEndpoint{"/save", BodyRead::Capped, handleSave, false};
 inline constexpr Endpoint kExitEndpoint{"/exit", BodyRead::Capped, handleExit, true};

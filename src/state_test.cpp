@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encode.h"
 #include "platform/memory.h"
 #include "test_memory.h"
 
@@ -19,8 +20,8 @@ class State : public testmemory::OnMemory {
     memory::addFolder(at("state"));
     ctx.statePath = at("state/burrow.json");
   }
-  std::string load() { return handleLoad({ctx, "", ""}); }
-  std::string save(std::string_view body) { return handleSave({ctx, "", body}); }
+  std::string load() { return loadAnswer({ctx, "", ""})->joined(); }
+  std::string save(std::string_view body) { return encode(handleSave({ctx, "", body})); }
 
   Context ctx;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "change.h"
-#include "install.h"
+#include "install_run.h"
 #include "manifest.h"
 #include "mods_path.h"
 #include "paths.h"
@@ -50,12 +50,14 @@ class ModsOnMemory : public testmemory::OnMemory {
   }
   std::string journal() const { return journalPath(ctx); }
 
-  // Every entry of the game folder: folders as "/", files as their bytes.
+  // Every entry of the game folder and of the sets' settings stores in the
+  // state folder ("settings/..."): folders as "/", files as their bytes.
   std::map<std::string, std::string> tree() const {
     std::map<std::string, std::string> out;
-    const std::string game = native::parent(mods);
+    const std::string game = native::parent(mods), state = native::parent(ctx.statePath);
     for (const std::string& p : memory::paths()) {
-      const std::string rel = native::relative(game, p);
+      std::string rel = native::relative(game, p);
+      if (rel.empty() && native::relative(state, p).rfind("settings", 0) == 0) rel = native::relative(state, p);
       if (rel.empty() || rel == ".") continue;
       platform::Status st = platform::ownStatus(p);
       out[rel] = st.kind == platform::kFolder ? "/" : (st.kind & platform::kLink) ? "->" : "=" + memory::bytesOf(p);
@@ -76,15 +78,22 @@ class ModsOnMemory : public testmemory::OnMemory {
             }};
   }
 
+  // An install's answer as the endpoints give it.
+  static nlohmann::json answer(const Refusal& no, const InstallReport& report) {
+    if (no) return {{"error", no.text()}};
+    return {{"ok", true}, {"changes", report.changes}};
+  }
+
   // One root of an archive at prefix, its files written as an archive's
   // are: into the stage, or over the installed copy when asked.
   nlohmann::json installRoot(const std::string& prefix, const std::string& manifestText,
                              const std::map<std::string, std::string>& files) {
     ChangeRun run(ctx, mods, ChangeKind::Install);
-    if (!run.refusal().empty()) return {{"error", run.refusal()}};
+    if (run.refusal()) return {{"error", run.refusal().text()}};
     std::vector<std::string> names;
     for (const auto& [rel, text] : files) names.push_back(rel);
     PlanInput plan{{{splitEntry(prefix).parts, *readManifest(manifestText), names}}, {}, "x"};
+    InstallReport report;
     Source source{[files](const std::string& folder, const Respell& over) {
       for (const auto& [rel, text] : files) {
         const std::string p = native::join({folder, native::clean(over ? over(rel) : rel)});
@@ -95,14 +104,15 @@ class ModsOnMemory : public testmemory::OnMemory {
       }
       return std::string();
     }};
-    return installPlan(run, plan, {source}, nullptr, false);
+    return answer(installPlan(run, plan, {source}, nullptr, false, report), report);
   }
 
   nlohmann::json install(std::vector<Incoming> mods_in, ChangeKind kind = ChangeKind::Install,
                          Renamer rename = platform::moveFolder) {
     ChangeRun run(ctx, mods, kind, std::move(rename));
-    if (!run.refusal().empty()) return {{"error", run.refusal()}};
-    return installMods(run, std::move(mods_in));
+    if (run.refusal()) return {{"error", run.refusal().text()}};
+    InstallReport report;
+    return answer(installMods(run, std::move(mods_in), report), report);
   }
 
   // What sets a tree apart from both: its entries that are in neither, and

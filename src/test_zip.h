@@ -58,58 +58,62 @@ struct Options {
   long long count = -1;  // the end record's entry count, when not the true one
 };
 
-inline std::string build(std::vector<Member>& members, const Options& opt = {}) {
-  std::string out = opt.prefix, dir;
-  for (Member& m : members) {
-    std::string stored = !m.stored.empty() ? m.stored : m.method == 8 ? deflateRaw(m.data) : m.data;
-    std::uint32_t crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())));
-    std::uint64_t size = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.data.size()) + m.sizeDelta);
-    std::uint64_t offset = out.size();
-    out += "PK\x03\x04";
-    put16(out, 20);
-    put16(out, m.flags);
-    put16(out, static_cast<std::uint32_t>(m.method));
-    put32(out, 0);
-    put32(out, crc);
-    put32(out, static_cast<std::uint32_t>(stored.size()));
-    put32(out, static_cast<std::uint32_t>(size));
-    put16(out, static_cast<std::uint32_t>(m.name.size()));
-    put16(out, 0);
-    out += m.name;
-    m.dataOffset = out.size();
-    m.storedSize = stored.size();
-    out += stored;
+// What a member's two records share.
+struct Record {
+  std::string stored;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0, offset = 0;
+};
 
-    std::string extra = m.extra;
-    if (opt.zip64) {
-      put16(extra, 1);
-      put16(extra, 24);
-      put64(extra, size);
-      put64(extra, stored.size());
-      put64(extra, offset);
-    }
-    dir += "PK\x01\x02";
-    put16(dir, m.madeBy);
-    put16(dir, 45);
-    put16(dir, m.flags);
-    put16(dir, static_cast<std::uint32_t>(m.method));
-    put32(dir, 0);
-    put32(dir, crc);
-    put32(dir, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(stored.size()));
-    put32(dir, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(size));
-    put16(dir, static_cast<std::uint32_t>(m.name.size()));
-    put16(dir, static_cast<std::uint32_t>(extra.size()));
-    put16(dir, 0);
-    put16(dir, 0);
-    put16(dir, 0);
-    put32(dir, m.external);
-    put32(dir, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(offset));
-    dir += m.name;
-    dir += extra;
+inline void putLocal(std::string& out, Member& m, const Record& r) {
+  out += "PK\x03\x04";
+  put16(out, 20);
+  put16(out, m.flags);
+  put16(out, static_cast<std::uint32_t>(m.method));
+  put32(out, 0);
+  put32(out, r.crc);
+  put32(out, static_cast<std::uint32_t>(r.stored.size()));
+  put32(out, static_cast<std::uint32_t>(r.size));
+  put16(out, static_cast<std::uint32_t>(m.name.size()));
+  put16(out, 0);
+  out += m.name;
+  m.dataOffset = out.size();
+  m.storedSize = r.stored.size();
+  out += r.stored;
+}
+
+inline void putCentral(std::string& dir, const Member& m, const Record& r, bool zip64) {
+  std::string extra = m.extra;
+  if (zip64) {
+    put16(extra, 1);
+    put16(extra, 24);
+    put64(extra, r.size);
+    put64(extra, r.stored.size());
+    put64(extra, r.offset);
   }
-  std::uint64_t dirOffset = out.size();
-  out += dir;
+  dir += "PK\x01\x02";
+  put16(dir, m.madeBy);
+  put16(dir, 45);
+  put16(dir, m.flags);
+  put16(dir, static_cast<std::uint32_t>(m.method));
+  put32(dir, 0);
+  put32(dir, r.crc);
+  put32(dir, zip64 ? 0xffffffffu : static_cast<std::uint32_t>(r.stored.size()));
+  put32(dir, zip64 ? 0xffffffffu : static_cast<std::uint32_t>(r.size));
+  put16(dir, static_cast<std::uint32_t>(m.name.size()));
+  put16(dir, static_cast<std::uint32_t>(extra.size()));
+  put16(dir, 0);
+  put16(dir, 0);
+  put16(dir, 0);
+  put32(dir, m.external);
+  put32(dir, zip64 ? 0xffffffffu : static_cast<std::uint32_t>(r.offset));
+  dir += m.name;
+  dir += extra;
+}
+
+// The end records after a directory of dirSize bytes at dirOffset.
+inline void putEnd(std::string& out, std::uint64_t count, std::uint64_t dirSize, std::uint64_t dirOffset,
+                   const Options& opt) {
   if (opt.zip64) {
     std::uint64_t end64 = out.size();
     out += "PK\x06\x06";
@@ -118,9 +122,9 @@ inline std::string build(std::vector<Member>& members, const Options& opt = {}) 
     put16(out, 45);
     put32(out, 0);
     put32(out, 0);
-    put64(out, opt.count >= 0 ? static_cast<std::uint64_t>(opt.count) : members.size());
-    put64(out, opt.count >= 0 ? static_cast<std::uint64_t>(opt.count) : members.size());
-    put64(out, dir.size());
+    put64(out, count);
+    put64(out, count);
+    put64(out, dirSize);
     put64(out, dirOffset);
     out += "PK\x06\x07";
     put32(out, 0);
@@ -130,13 +134,29 @@ inline std::string build(std::vector<Member>& members, const Options& opt = {}) 
   out += "PK\x05\x06";
   put16(out, 0);
   put16(out, 0);
-  const std::uint64_t count = opt.count >= 0 ? static_cast<std::uint64_t>(opt.count) : members.size();
   put16(out, opt.zip64 ? 0xffff : static_cast<std::uint32_t>(count));
   put16(out, opt.zip64 ? 0xffff : static_cast<std::uint32_t>(count));
-  put32(out, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(dir.size()));
+  put32(out, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(dirSize));
   put32(out, opt.zip64 ? 0xffffffffu : static_cast<std::uint32_t>(dirOffset));
   put16(out, static_cast<std::uint32_t>(opt.comment.size()));
   out += opt.comment;
+}
+
+inline std::string build(std::vector<Member>& members, const Options& opt = {}) {
+  std::string out = opt.prefix, dir;
+  for (Member& m : members) {
+    Record r;
+    r.stored = !m.stored.empty() ? m.stored : m.method == 8 ? deflateRaw(m.data) : m.data;
+    r.crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())));
+    r.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.data.size()) + m.sizeDelta);
+    r.offset = out.size();
+    putLocal(out, m, r);
+    putCentral(dir, m, r, opt.zip64);
+  }
+  const std::uint64_t dirOffset = out.size();
+  out += dir;
+  putEnd(out, opt.count >= 0 ? static_cast<std::uint64_t>(opt.count) : members.size(), dir.size(), dirOffset, opt);
   return out;
 }
 

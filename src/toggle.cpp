@@ -30,14 +30,14 @@ nlohmann::json toggle(Context& ctx, std::string_view body) {
   std::optional<ToggleRequest> req = decodeToggle(body);
   if (!req) return errorAnswer(kPathChanged);
   ChangeRun run(ctx, req->path, ChangeKind::Switch);
-  if (!run.refusal().empty()) return errorAnswer(run.refusal());
+  if (run.refusal()) return errorAnswer(run.refusal().text());
   std::vector<Move> moves;
   SwitchPlan plan(req->path);
   for (const std::string& name : req->dirs)
-    if (std::string err = plan.add(name, req->on, moves); !err.empty()) return errorAnswer(err);
+    if (Refusal no = plan.add(name, req->on, moves)) return errorAnswer(no.text());
   for (const Move& m : moves) run.planRename(m.from, m.to);
-  if (std::string err = run.commit({{"dirs", req->dirs}, {"on", req->on}}); !err.empty()) return errorAnswer(err);
+  if (Refusal no = run.commit({{"dirs", req->dirs}, {"on", req->on}})) return errorAnswer(no.text());
   return {{"ok", true}};
 }
 
-std::string handleToggle(const Request& req) { return encode(toggle(req.ctx, req.bytes)); }
+nlohmann::json handleToggle(const Request& req) { return toggle(req.ctx, req.bytes); }

@@ -24,6 +24,6 @@ std::optional<ToggleRequest> decodeToggle(std::string_view body);
 // The whole batch or none of it: {"ok": true} or {"error": text}.
 nlohmann::json toggle(Context& ctx, std::string_view body);
 
-std::string handleToggle(const Request& req);
+nlohmann::json handleToggle(const Request& req);
 
 inline constexpr Endpoint kToggleEndpoint{"/toggle", BodyRead::Capped, handleToggle, false};

@@ -21,30 +21,25 @@ bool undoable(const std::optional<Change>& c, const std::string& mods) {
 
 }  // namespace
 
-Reversal reversalOf(const Change& done, const std::string& backupRoot) {
-  Reversal r;
+Refusal reversalOf(const Change& done, const std::string& backupRoot, std::vector<Move>& out) {
   // Places the reversal itself empties before it needs them.
   std::set<std::string> freed;
   for (std::size_t k = done.moves.size(); k-- > 0;) {
     const Move& m = done.moves[k];
     platform::Status now = platform::ownStatus(m.to);
-    if (now.err || !(now.kind & platform::kFolder)) {
-      r.error = kMissing + m.to;
-      return r;
-    }
+    // A folder, or a regular file (a mod's settings a set switch wrote).
+    if (now.err || (now.kind != 0 && now.kind != platform::kFolder)) return kMissing + m.to;
     std::string dest = m.from;
-    if (m.staged) {
+    // A staged folder outside Mods (a set's settings store) goes back to its stage.
+    if (m.staged && !native::relative(done.mods, m.to).empty()) {
       const std::string rel = native::relative(done.mods, m.to);
       dest = native::join({backupRoot, rel.empty() ? native::base(m.to) : rel});
     }
-    if (exists(dest) && !freed.count(dest)) {
-      r.error = kTaken + dest;
-      return r;
-    }
+    if (exists(dest) && !freed.count(dest)) return kTaken + dest;
     freed.insert(m.to);
-    r.moves.push_back({m.to, dest, false});
+    out.push_back({m.to, dest, false});
   }
-  return r;
+  return {};
 }
 
 nlohmann::json describe(const Change& c) {
@@ -54,28 +49,28 @@ nlohmann::json describe(const Change& c) {
   return d;
 }
 
-std::string handleUndo(const Request& req) {
+nlohmann::json handleUndo(const Request& req) {
   const std::string path = textMember(membersOf(req.bytes), "path");
   ChangeRun run(req.ctx, path, ChangeKind::Undo);
-  if (!run.refusal().empty()) return encode(errorAnswer(run.refusal()));
+  if (run.refusal()) return errorAnswer(run.refusal().text());
   const std::optional<Change>& last = run.last();
-  if (!undoable(last, path)) return encode(errorAnswer(kNothing));
+  if (!undoable(last, path)) return errorAnswer(kNothing);
   std::string backup;
   for (const Move& m : last->moves) {
-    std::string err;
-    if (m.staged && backup.empty() && (backup = run.backupFolder(err)).empty()) return encode(errorAnswer(err));
+    if (!m.staged || !backup.empty()) continue;
+    if (Refusal no = run.backupFolder(backup)) return errorAnswer(no.text());
   }
-  Reversal r = reversalOf(*last, backup);
-  if (!r.error.empty()) return encode(errorAnswer(r.error));
-  for (const Move& m : r.moves) run.planRename(m.from, m.to);
-  if (std::string err = run.commit(describe(*last)); !err.empty()) return encode(errorAnswer(err));
-  return encode(nlohmann::json{{"ok", true}, {"change", describe(*last)}});
+  std::vector<Move> moves;
+  if (Refusal no = reversalOf(*last, backup, moves)) return errorAnswer(no.text());
+  for (const Move& m : moves) run.planRename(m.from, m.to);
+  if (Refusal no = run.commit(describe(*last))) return errorAnswer(no.text());
+  return nlohmann::json{{"ok", true}, {"change", describe(*last)}};
 }
 
-std::string handleLast(const Request& req) {
+nlohmann::json handleLast(const Request& req) {
   const std::string path = textMember(membersOf(req.bytes), "path");
   LastChange last = readLast(req.ctx);
   nlohmann::json answer = {{"change", undoable(last.change, path) ? describe(*last.change) : nlohmann::json()}};
   if (!last.notice.empty()) answer["notice"] = last.notice;
-  return encode(answer);
+  return answer;
 }

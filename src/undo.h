@@ -13,22 +13,19 @@
 #include "context.h"
 #include "endpoint.h"
 #include "journal.h"
+#include "refusal.h"
 
 // The renames that reverse a completed change, checked against the disk:
 // every folder the change made must be there and every place it emptied
 // still free. A folder that came from staging goes into a backup folder
-// under backupRoot instead. The moves, or the Chinese refusal in error.
-struct Reversal {
-  std::vector<Move> moves;
-  std::string error;
-};
-Reversal reversalOf(const Change& done, const std::string& backupRoot);
+// under backupRoot instead. The moves into out, unless refused.
+Refusal reversalOf(const Change& done, const std::string& backupRoot, std::vector<Move>& out);
 
 // What the page is told of a change: its kind, time and what it was.
 nlohmann::json describe(const Change& c);
 
-std::string handleUndo(const Request& req);
-std::string handleLast(const Request& req);
+nlohmann::json handleUndo(const Request& req);
+nlohmann::json handleLast(const Request& req);
 
 inline constexpr Endpoint kUndoEndpoint{"/undo", BodyRead::Capped, handleUndo, false};
 inline constexpr Endpoint kLastEndpoint{"/last", BodyRead::Capped, handleLast, false};

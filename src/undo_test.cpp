@@ -13,7 +13,7 @@ namespace memory = platform::memory;
 
 class Undo : public testmods::ModsOnMemory {
  protected:
-  nlohmann::json undo() { return nlohmann::json::parse(handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()})); }
+  nlohmann::json undo() { return handleUndo(Request{ctx, "", nlohmann::json{{"path", mods}}.dump()}); }
   void installThree() {
     mod("A", "A");
     mod("Pack/.burrow-off-B", "B");
@@ -28,18 +28,19 @@ TEST_P(Undo, AnUndoIsCheckedAgainstTheDisk) {
   ASSERT_EQ(install({incoming("Lan", "2")}).value("ok", false), true);
   Change done = readJournal(journal()).change;
   const std::string later = in(".burrow-backup/later");
-  Reversal r = reversalOf(done, later);
-  ASSERT_EQ(r.error, "");
-  ASSERT_EQ(r.moves.size(), 2u);
-  EXPECT_EQ(r.moves[0].from, in("Lan"));
-  EXPECT_EQ(r.moves[0].to, native::join({later, "Lan"}));
-  EXPECT_EQ(r.moves[1].to, in("Lan"));
+  auto reversal = [&](std::vector<Move>& moves) { return reversalOf(done, later, moves).text(); };
+  std::vector<Move> moves;
+  ASSERT_EQ(reversal(moves), "");
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].from, in("Lan"));
+  EXPECT_EQ(moves[0].to, native::join({later, "Lan"}));
+  EXPECT_EQ(moves[1].to, in("Lan"));
   // The backup taken away: the old folder can't come back.
   ASSERT_FALSE(platform::moveFolder(done.moves[0].to, at("gone")));
-  EXPECT_EQ(reversalOf(done, later).error, "磁盘上的目录已和上次更改后不同，无法撤销：找不到 " + done.moves[0].to);
+  EXPECT_EQ(reversal(moves), "磁盘上的目录已和上次更改后不同，无法撤销：找不到 " + done.moves[0].to);
   ASSERT_FALSE(platform::moveFolder(at("gone"), done.moves[0].to));
   memory::addFolder(native::join({later, "Lan"}));
-  EXPECT_EQ(reversalOf(done, later).error, "磁盘上的目录已和上次更改后不同，无法撤销：已有 " + native::join({later, "Lan"}));
+  EXPECT_EQ(reversal(moves), "磁盘上的目录已和上次更改后不同，无法撤销：已有 " + native::join({later, "Lan"}));
 }
 
 TEST_P(Undo, AnUndoneInstallLeavesNoEmptyBackupFolder) {

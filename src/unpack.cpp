@@ -1,7 +1,10 @@
 #include "unpack.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "archive_layout.h"
 #include "paths.h"
@@ -31,15 +34,20 @@ std::string joinParts(const std::vector<std::string>& parts, std::size_t from, s
   return out;
 }
 
-std::string copyFailure(const std::string& why, const platform::Error& write) {
-  if (why == "crc") return "CRC-32 校验不符";
-  if (why == "size") return "解压出的数据与记录的大小不符";
-  if (why == "header") return "本地文件头无法读取";
-  if (why == "method") return "压缩方式不受支持";
-  if (why == "encrypted") return "已加密";
-  if (why == "sink") return "写入失败：" + write.message;
-  if (why == "budget") return "超出一个压缩包的解压上限";
-  if (why == "stopped") return "连接已断开，未安装";
+std::string copyFailure(zip::CopyFault why, const platform::Error& write) {
+  using F = zip::CopyFault;
+  switch (why) {
+    case F::Crc: return "CRC-32 校验不符";
+    case F::Size: return "解压出的数据与记录的大小不符";
+    case F::Header: return "本地文件头无法读取";
+    case F::Method: return "压缩方式不受支持";
+    case F::Encrypted: return "已加密";
+    case F::Sink: return "写入失败：" + write.message;
+    case F::Budget: return "超出一个压缩包的解压上限";
+    case F::Stopped: return "连接已断开，未安装";
+    case F::None:
+    case F::Damaged: break;
+  }
   return "数据已损坏";
 }
 
@@ -54,25 +62,30 @@ struct Seen {
 
 }  // namespace
 
-std::string entryError(const std::string& name, const std::string& why) {
+const char kTooManyMods[] = "压缩包里的模组超过 10000 个，请分批安装";
+const char kManifestsTooLarge[] = "压缩包里的清单合计超过 64 MiB，请分批安装";
+
+zip::Budget manifestBudget(std::function<bool()> stop) { return {kMaxManifests, kManifestBytes, std::move(stop)}; }
+
+Refusal entryError(const std::string& name, const std::string& why) {
   return "压缩包条目无法解压：" + name + "（" + why + "）";
 }
 
 namespace {
 
 // Why one entry can't be written, whatever the others hold: its name, a
-// link, its method, encryption. "" when it can.
-std::string entryFault(const zip::Entry& e, bool folder, const NameRules& rules) {
+// link, its method, encryption.
+Refusal entryFault(const zip::Entry& e, bool folder, const NameRules& rules) {
   if (std::string why = nameFault(e.name, rules); !why.empty()) return entryError(e.name, why);
   if (zip::isLink(e)) return entryError(e.name, "是符号链接");
   if (!folder && (e.method != 0 && e.method != 8))
     return entryError(e.name, "压缩方式 " + methodName(e.method) + " 不受支持");
   if (!folder && (e.flags & 1)) return entryError(e.name, "已加密");
-  return "";
+  return {};
 }
 
 // Two entries for one name, or a file where another entry needs a folder.
-std::string clashOf(Seen& seen, const zip::Entry& e, const EntryPath& p, bool folder, const NameRules& rules) {
+Refusal clashOf(Seen& seen, const zip::Entry& e, const EntryPath& p, bool folder, const NameRules& rules) {
   auto key = [&](std::size_t n) {
     std::string k = joinParts(p.parts, 0, n);
     return rules.foldCase ? foldCase(k) : k;
@@ -91,7 +104,7 @@ std::string clashOf(Seen& seen, const zip::Entry& e, const EntryPath& p, bool fo
     if (auto f = seen.files.find(k); f != seen.files.end()) return clash(f->second);
     seen.folders.emplace(k, e.name);
   }
-  return "";
+  return {};
 }
 
 // The entries that will be written, every one checked; macOS's junk is
@@ -99,8 +112,8 @@ std::string clashOf(Seen& seen, const zip::Entry& e, const EntryPath& p, bool fo
 struct Checked {
   std::vector<zip::Entry> entries;
   std::vector<Parts> manifests;  // the folder of each manifest.json
-  std::vector<std::string> manifestNames;
-  std::string error;
+  std::vector<zip::Entry> manifestEntries;
+  Refusal refusal;
 };
 
 Checked checkEntries(const zip::ReadAt& src, const zip::Directory& dir, const NameRules& rules) {
@@ -110,59 +123,61 @@ Checked checkEntries(const zip::ReadAt& src, const zip::Directory& dir, const Na
   bool ok = zip::forEachEntry(src, dir, [&](const zip::Entry& e) {
     // A name no step could read can't be checked, nor written.
     if (!e.nameRead) {
-      out.error = kUnknownEncoding;
+      out.refusal = kUnknownEncoding;
       return false;
     }
     EntryPath p = splitEntry(e.name);
     if (isJunk(p.parts)) return true;
     const bool folder = isFolder(e, p);
-    out.error = entryFault(e, folder, rules);
+    out.refusal = entryFault(e, folder, rules);
     total += e.size;
-    if (out.error.empty() && (e.size > kMaxUnpacked || total > kMaxUnpacked)) out.error = "压缩包解压后超过 4 GiB";
-    if (out.error.empty()) out.error = clashOf(seen, e, p, folder, rules);
-    if (!out.error.empty()) return false;
+    if (!out.refusal && (e.size > kMaxUnpacked || total > kMaxUnpacked)) out.refusal = "压缩包解压后超过 4 GiB";
+    if (!out.refusal) out.refusal = clashOf(seen, e, p, folder, rules);
+    if (out.refusal) return false;
     if (!folder && equalFold(p.parts.back(), "manifest.json")) {
       out.manifests.emplace_back(p.parts.begin(), p.parts.end() - 1);
-      out.manifestNames.push_back(e.name);
+      out.manifestEntries.push_back(e);
     }
     out.entries.push_back(e);
     return true;
   });
-  if (out.error.empty() && !ok) out.error = kNotZip;
+  if (!out.refusal && !ok) out.refusal = kNotZip;
   return out;
 }
 
-// Each entry to the root it lies below; files below none are loose.
+// Each entry to the root it lies below (roots never lie below one another,
+// so at most one folder above it is a root); files below none are loose.
 void assignEntries(const std::vector<zip::Entry>& entries, ArchivePlan& plan) {
+  std::unordered_map<std::string, std::size_t> roots;
+  for (std::size_t i = 0; i < plan.roots.size(); ++i) roots.emplace(folderKey(plan.roots[i].prefix, plan.roots[i].prefix.size()), i);
   for (const zip::Entry& e : entries) {
     EntryPath p = splitEntry(e.name);
-    bool placed = false;
-    for (ArchiveRoot& r : plan.roots) {
-      if (p.parts.size() > r.prefix.size() && below(p.parts, r.prefix)) {
-        r.entries.push_back(e);
-        placed = true;
-        break;
-      }
+    std::optional<std::size_t> root;
+    std::string key;
+    for (std::size_t n = 0; n < p.parts.size() && !root; ++n) {
+      if (auto it = roots.find(key); it != roots.end()) root = it->second;
+      key += foldCase(p.parts[n]) + '/';
     }
-    if (!placed && !isFolder(e, p)) {
+    if (root) {
+      plan.roots[*root].entries.push_back(e);
+    } else if (!isFolder(e, p)) {
       plan.loose.push_back(e);
       plan.looseParts.push_back(std::move(p.parts));
     }
   }
 }
 
-std::string readManifests(const zip::ReadAt& src, std::uint64_t size, ArchivePlan& plan) {
-  zip::Budget budget;  // one for the whole archive's manifest reads
+Refusal readManifests(const zip::ReadAt& src, std::uint64_t size, ArchivePlan& plan) {
+  zip::Budget budget = manifestBudget(nullptr);  // one for the whole archive's manifest reads
   for (ArchiveRoot& r : plan.roots) {
-    for (const zip::Entry& e : r.entries) {
-      if (e.name != r.manifestEntry) continue;
-      std::optional<std::string> text = zip::readEntry(src, size, e, 262144, budget);
-      std::optional<ManifestInfo> info = text ? readManifest(*text) : std::nullopt;
-      if (!info) return kBadManifest + e.name;
-      r.info = *info;
-    }
+    const zip::Entry& e = r.manifest;
+    if (!budget.covers(std::min<std::uint64_t>(e.size, kManifestReadLimit))) return kManifestsTooLarge;
+    std::optional<std::string> text = zip::readEntry(src, size, e, kManifestReadLimit, budget);
+    std::optional<ManifestInfo> info = text ? readManifest(*text) : std::nullopt;
+    if (!info) return kBadManifest + e.name;
+    r.info = *info;
   }
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -171,27 +186,31 @@ ArchivePlan planArchive(const zip::ReadAt& src, std::uint64_t size, const NameRu
   ArchivePlan plan;
   std::optional<zip::Directory> dir = zip::openArchive(src, size);
   if (!dir) {
-    plan.error = zip::otherArchive(src, size);
-    if (plan.error.empty()) plan.error = kNotZip;
+    const std::string other = zip::otherArchive(src, size);
+    plan.refusal = other.empty() ? kNotZip : other;
     return plan;
   }
   if (dir->count > kMaxEntries) {
-    plan.error = "压缩包的条目超过 100000 个";
+    plan.refusal = "压缩包的条目超过 100000 个";
     return plan;
   }
   Checked checked = checkEntries(src, *dir, rules);
-  if (!checked.error.empty()) {
-    plan.error = checked.error;
+  if (checked.refusal) {
+    plan.refusal = checked.refusal;
+    return plan;
+  }
+  if (checked.manifests.size() > kMaxManifests) {
+    plan.refusal = kTooManyMods;
     return plan;
   }
   for (std::size_t i : rootFolders(checked.manifests)) {
     ArchiveRoot root;
     root.prefix = checked.manifests[i];
-    root.manifestEntry = checked.manifestNames[i];
+    root.manifest = checked.manifestEntries[i];
     plan.roots.push_back(std::move(root));
   }
   assignEntries(checked.entries, plan);
-  plan.error = readManifests(src, size, plan);
+  plan.refusal = readManifests(src, size, plan);
   return plan;
 }
 
@@ -208,21 +227,21 @@ zip::Budget unpackBudget(std::function<bool()> stop) {
 namespace {
 
 // One file entry written at target, whose folder exists.
-std::string writeEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
+Refusal writeEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
                        zip::Budget& budget) {
   platform::NewFile out(target);
   if (out.error()) return entryError(e.name, "写入失败：" + out.error().message);
-  std::string why =
+  zip::CopyFault why =
       zip::copyEntry(src, size, e, [&](const char* data, std::size_t n) { return out.write(data, n); }, budget);
   platform::Error closed = out.close();
-  if (why.empty() && closed) why = "sink";
-  if (!why.empty()) return entryError(e.name, copyFailure(why, out.error() ? out.error() : closed));
-  return "";
+  if (why == zip::CopyFault::None && closed) why = zip::CopyFault::Sink;
+  if (why != zip::CopyFault::None) return entryError(e.name, copyFailure(why, out.error() ? out.error() : closed));
+  return {};
 }
 
 }  // namespace
 
-std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
+Refusal unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
                        const std::string& folder, zip::Budget& budget, const Respell& over) {
   std::set<std::string> made;  // folders known to exist
   auto ensure = [&](const std::string& path) -> platform::Error {
@@ -232,7 +251,7 @@ std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const Archive
     return e;
   };
   for (const zip::Entry& e : root.entries) {
-    if (budget.stopped()) return entryError(e.name, copyFailure("stopped", {}));
+    if (budget.stopped()) return entryError(e.name, copyFailure(zip::CopyFault::Stopped, {}));
     EntryPath p = splitEntry(e.name);
     std::vector<std::string> parts{folder};
     if (over) {
@@ -249,14 +268,29 @@ std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const Archive
     platform::Error err = ensure(native::parent(target));
     if (!err && over) err = platform::removeFile(target);
     if (err) return entryError(e.name, "写入失败：" + err.message);
-    if (std::string why = writeEntry(src, size, e, target, budget); !why.empty()) return why;
+    if (Refusal no = writeEntry(src, size, e, target, budget)) return no;
   }
-  return "";
+  return {};
 }
 
-std::string unpackOver(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
+Refusal checkEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, zip::Budget& budget) {
+  if (budget.stopped()) return entryError(e.name, copyFailure(zip::CopyFault::Stopped, {}));
+  zip::CopyFault why = zip::copyEntry(src, size, e, [](const char*, std::size_t) { return true; }, budget);
+  if (why != zip::CopyFault::None) return entryError(e.name, copyFailure(why, {}));
+  return {};
+}
+
+Refusal checkRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root, zip::Budget& budget) {
+  for (const zip::Entry& e : root.entries) {
+    if (isFolder(e, splitEntry(e.name))) continue;
+    if (Refusal no = checkEntry(src, size, e, budget)) return no;
+  }
+  return {};
+}
+
+Refusal unpackOver(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
                        zip::Budget& budget) {
-  if (budget.stopped()) return entryError(e.name, copyFailure("stopped", {}));
+  if (budget.stopped()) return entryError(e.name, copyFailure(zip::CopyFault::Stopped, {}));
   platform::Error err = platform::makeFolders(native::parent(target));
   if (!err) err = platform::removeFile(target);
   if (err) return entryError(e.name, "写入失败：" + err.message);

@@ -3,6 +3,7 @@
 // written into a folder of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,14 +11,27 @@
 
 #include "entry_name.h"
 #include "manifest.h"
+#include "refusal.h"
 #include "zip_reader.h"
 
 constexpr std::uint64_t kMaxEntries = 100000;
 constexpr std::uint64_t kMaxUnpacked = 4294967296ULL;  // 4 GiB
 
+// The manifests read out of one archive, by "/install" and "/zip" alike:
+// at most kMaxManifests entries named manifest.json, each up to 256 KiB, all
+// together up to 64 MiB (all-in-one packs hold a few thousand mods, each
+// manifest a few KiB). Past either bound the archive is refused with
+// kTooManyMods or kManifestsTooLarge.
+constexpr std::uint64_t kMaxManifests = 10000;
+constexpr std::size_t kManifestReadLimit = 262144;
+constexpr std::uint64_t kManifestBytes = 64ULL << 20;
+extern const char kTooManyMods[];
+extern const char kManifestsTooLarge[];
+zip::Budget manifestBudget(std::function<bool()> stop);
+
 struct ArchiveRoot {
   std::vector<std::string> prefix;  // the root folder's parts; empty for the archive's top
-  std::string manifestEntry;        // the manifest's entry name as stored
+  zip::Entry manifest;              // its manifest.json
   ManifestInfo info;
   std::vector<zip::Entry> entries;  // the entries below the root
 };
@@ -27,7 +41,7 @@ struct ArchivePlan {
   // Files below no root, macOS's junk left out, with their parts.
   std::vector<zip::Entry> loose;
   std::vector<std::vector<std::string>> looseParts;
-  std::string error;  // the Chinese text when the archive can't be installed
+  Refusal refusal;  // when the archive can't be installed
 };
 
 // Reads the directory and every manifest of the archive and checks every
@@ -42,13 +56,19 @@ using Respell = std::function<std::string(const std::string& rel)>;
 // Writes the root's entries below folder (which exists), each checked
 // against its recorded size and CRC-32 as it is written; with over, into a
 // folder holding the installed mod, each file at the path over gives,
-// replacing a file there. "" or the text.
-std::string unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
+// replacing a file there.
+Refusal unpackRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root,
                        const std::string& folder, zip::Budget& budget, const Respell& over = nullptr);
 
+// Reads every file entry of the root to its end, checking its size and
+// CRC-32 as unpackRoot does, writing nothing: unpackRoot's refusal, if any.
+Refusal checkRoot(const zip::ReadAt& src, std::uint64_t size, const ArchiveRoot& root, zip::Budget& budget);
+// The same for one entry, as unpackOver would write it.
+Refusal checkEntry(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, zip::Budget& budget);
+
 // Writes one entry at target, replacing a file there and making its folders:
-// a file laid over an installed mod. "" or the text.
-std::string unpackOver(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
+// a file laid over an installed mod.
+Refusal unpackOver(const zip::ReadAt& src, std::uint64_t size, const zip::Entry& e, const std::string& target,
                        zip::Budget& budget);
 
 // The root's files by their paths below it, with "/".
@@ -59,4 +79,4 @@ std::vector<std::string> rootFiles(const ArchiveRoot& root);
 zip::Budget unpackBudget(std::function<bool()> stop);
 
 // "压缩包条目无法解压：<name>（<why>）"
-std::string entryError(const std::string& name, const std::string& why);
+Refusal entryError(const std::string& name, const std::string& why);

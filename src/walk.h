@@ -34,3 +34,13 @@ struct WalkBounds {
 };
 
 void walk(const std::string& start, const Visitor& visit, const Lister& list = nullptr, const WalkBounds& bounds = {});
+
+// The same walk, the start's entries shared out among up to `threads`
+// threads, one for every `perThread` entries at most: the start is visited (by visit) and listed as walk() does it,
+// then each entry with everything below it is walked by part(i)'s visitor,
+// i the entry's place in the listing (part is called for every entry first,
+// on the caller's thread). Each part's visitor sees its entry's subtree in
+// walk()'s order; the parts run at once, in no order among them, and one
+// part's Stop ends them all. list may be called on any of the threads.
+void walkInParts(const std::string& start, const Visitor& visit, const Lister& list, const WalkBounds& bounds,
+                 const std::function<Visitor(std::size_t)>& part, unsigned threads, std::size_t perThread);

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <vector>
 
@@ -131,6 +134,45 @@ TEST_F(Walk, NeverEntersAFolderItIsAlreadyIn) {
   if (r.status == 3) GTEST_SKIP() << "needs root to mount a folder inside itself";
   ASSERT_EQ(r.status, 0) << "the walk went round";
   EXPECT_EQ(r.visits, "m 1\nm/a 1\nm/a/loop 1\nm/a/loop 1 !\nm/a/x 0\n");
+}
+
+// The Mods folder's entries walked on four threads: put together in the
+// listing's order, the parts' visits are the one walk's, subtrees, links,
+// loose files and all; a part's Stop ends every part.
+TEST_F(Walk, InPartsOnThreadsVisitsAsOneWalk) {
+  for (int i = 0; i < 300; ++i) {
+    const std::string mod = "m/mod" + std::to_string(1000 + i);
+    file(mod + "/manifest.json");
+    if (i % 3 == 0) file(mod + "/assets/deep/x.png");
+    if (i % 7 == 0) fs::create_directory_symlink(at("m/mod1000"), at(mod + "/link"));
+  }
+  file("m/loose.txt");
+  fs::create_symlink(at("m/loose.txt"), at("m/zlink"));
+  const std::vector<std::string> one = visits(at("m"));
+  auto record = [&](std::vector<std::string>& into, std::function<Visit(const std::string&)> answer = nullptr) -> Visitor {
+    return [this, &into, answer](const std::string& path, const std::string&, unsigned kind, const platform::Error* failure) {
+      std::string rel = path.substr(root.size() + 1);
+      into.push_back(rel + " " + std::to_string(kind) + (failure ? " !" : ""));
+      return answer ? answer(rel) : Visit::Continue;
+    };
+  };
+  std::vector<std::string> top;
+  std::deque<std::vector<std::string>> parts;
+  walkInParts(at("m"), record(top), nullptr, {}, [&](std::size_t) { return record(parts.emplace_back()); }, 4, 16);
+  for (const auto& p : parts) top.insert(top.end(), p.begin(), p.end());
+  EXPECT_EQ(top, one);
+
+  std::atomic<int> seen{0};
+  std::mutex m;
+  std::vector<std::string> unused;
+  walkInParts(at("m"), record(unused), nullptr, {}, [&](std::size_t) {
+    return Visitor([&](const std::string& path, const std::string&, unsigned, const platform::Error*) {
+      std::lock_guard<std::mutex> one(m);
+      ++seen;
+      return path.ends_with("mod1010") ? Visit::Stop : Visit::Continue;
+    });
+  }, 4, 16);
+  EXPECT_LT(seen.load(), static_cast<int>(one.size()) - 100) << "the other parts stopped too";
 }
 
 }  // namespace

@@ -215,26 +215,39 @@ std::optional<Directory> readEnd64(const ReadAt& src, std::uint64_t endPos) {
   return Directory{u64(rec + 48), u64(rec + 40), u64(rec + 32)};
 }
 
-}  // namespace
+// The end record, which sits in the last 22 bytes plus a comment of up to
+// 65,535: its bytes and where it begins.
+struct EndRecord {
+  unsigned char bytes[kEndSize];
+  std::uint64_t at = 0;
+};
 
-std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSize) {
+std::optional<EndRecord> findEnd(const ReadAt& src, std::uint64_t archiveSize) {
   if (archiveSize < kEndSize) return std::nullopt;
-  // The end record sits in the last 22 bytes plus a comment of up to 65,535.
   std::size_t tailLen = static_cast<std::size_t>(std::min<std::uint64_t>(archiveSize, kEndSize + 0xffff));
   std::uint64_t tailPos = archiveSize - tailLen;
   std::vector<unsigned char> tail(tailLen);
   if (!readFull(src, tailPos, tail.data(), tailLen)) return std::nullopt;
   std::size_t i = tailLen - kEndSize + 1;
-  const unsigned char* end = nullptr;
   while (i-- > 0) {
     const unsigned char* p = tail.data() + i;
     if (u32(p) == kEndSig && i + kEndSize + u16(p + 20) <= tailLen) {
-      end = p;
-      break;
+      EndRecord out;
+      std::copy(p, p + kEndSize, out.bytes);
+      out.at = tailPos + i;
+      return out;
     }
   }
-  if (!end) return std::nullopt;
-  std::uint64_t endPos = tailPos + i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSize) {
+  std::optional<EndRecord> found = findEnd(src, archiveSize);
+  if (!found) return std::nullopt;
+  const unsigned char* end = found->bytes;
+  std::uint64_t endPos = found->at;
   Directory dir{u32(end + 16), u32(end + 12), u16(end + 10)};
   bool saturated = dir.count == 0xffff || dir.size == 0xffffffffu || dir.offset == 0xffffffffu;
   std::optional<Directory> big = readEnd64(src, endPos);
@@ -364,6 +377,8 @@ std::string otherArchive(const ReadAt& src, std::uint64_t archiveSize) {
     if (std::string_view(head, sizeof head) == magic)
       return std::string("这是 ") + kind + " 压缩包，请先用解压软件解压，再把模组文件夹拖进来";
   }
+  if (u32(reinterpret_cast<const unsigned char*>(head)) == kLocalSig && !findEnd(src, archiveSize))
+    return "压缩包不完整，可能没有下载完，请重新下载";
   return "";
 }
 
@@ -391,45 +406,54 @@ bool isLink(const Entry& e) {
   return (e.madeBy >> 8) == kUnix && ((e.external >> 16) & 0170000) == 0120000;
 }
 
-std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e, const Sink& sink,
-                      Budget& budget) {
-  if (!budget.open()) return budget.stopped() ? "stopped" : "budget";
-  if (!budget.covers(e.size)) return "budget";
-  budget.spend(e.size);
-  if (e.flags & 1) return "encrypted";
-  if (e.method != 0 && e.method != 8) return "method";
-  unsigned char h[kLocalSize];
-  if (!fits(e.localOffset, kLocalSize, archiveSize) || !readFull(src, e.localOffset, h, sizeof h) ||
-      u32(h) != kLocalSig)
-    return "header";
-  std::uint64_t at = e.localOffset + kLocalSize + u16(h + 26) + u16(h + 28);
-  if (!fits(at, e.compressedSize, archiveSize)) return "header";
+namespace {
 
-  // Buffers no larger than the entry needs, left uninitialised: most entries
-  // are small, and zeroing a megabyte for each of thousands costs more than
-  // inflating them.
-  constexpr std::uint64_t kPiece = 1 << 20;
-  const std::size_t inSize = static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min(kPiece, e.compressedSize)));
-  auto in = std::make_unique_for_overwrite<unsigned char[]>(inSize);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::uint64_t inLeft = e.compressedSize;
-  std::uint64_t produced = 0;
-  if (e.method == 0) {
-    if (e.compressedSize != e.size) return "size";
-    while (inLeft > 0) {
-      if (budget.stopped()) return "stopped";
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, inSize));
-      if (!readFull(src, at, in.get(), n)) return "damaged";
-      at += n;
-      inLeft -= n;
-      crc = crc32(crc, in.get(), static_cast<uInt>(n));
-      if (!sink(reinterpret_cast<const char*>(in.get()), n)) return "sink";
-    }
-    return crc == e.crc ? "" : "crc";
+// Buffers no larger than the entry needs, left uninitialised: most entries
+// are small, and zeroing a megabyte for each of thousands costs more than
+// inflating them.
+constexpr std::uint64_t kPiece = 1 << 20;
+
+// The entry's data, from at, read a piece at a time.
+class EntryData {
+ public:
+  EntryData(const ReadAt& src, std::uint64_t at, std::uint64_t left)
+      : src_(src), at_(at), left_(left),
+        size_(static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min(kPiece, left)))),
+        buf_(std::make_unique_for_overwrite<unsigned char[]>(size_)) {}
+  bool more() const { return left_ > 0; }
+  // Stops the data after n bytes.
+  void cap(std::uint64_t n) { left_ = std::min(left_, n); }
+  // The next piece, or an empty one when it can't be read.
+  std::pair<unsigned char*, std::size_t> next() {
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, size_));
+    if (!readFull(src_, at_, buf_.get(), n)) return {nullptr, 0};
+    at_ += n;
+    left_ -= n;
+    return {buf_.get(), n};
   }
 
+ private:
+  const ReadAt& src_;
+  std::uint64_t at_, left_;
+  std::size_t size_;
+  std::unique_ptr<unsigned char[]> buf_;
+};
+
+CopyFault copyStored(EntryData& in, const Entry& e, const Sink& sink, Budget& budget) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (in.more()) {
+    if (budget.stopped()) return CopyFault::Stopped;
+    auto [data, n] = in.next();
+    if (!data) return CopyFault::Damaged;
+    crc = crc32(crc, data, static_cast<uInt>(n));
+    if (!sink(reinterpret_cast<const char*>(data), n)) return CopyFault::Sink;
+  }
+  return crc == e.crc ? CopyFault::None : CopyFault::Crc;
+}
+
+CopyFault copyDeflated(EntryData& in, const Entry& e, const Sink& sink, Budget& budget) {
   z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return "damaged";
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return CopyFault::Damaged;
   struct Done {
     z_stream& zs;
     ~Done() { inflateEnd(&zs); }
@@ -440,36 +464,51 @@ std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry&
   auto out = std::make_unique_for_overwrite<unsigned char[]>(outSize);
   // A stream that takes more input than its output needs is padding out
   // its work, not carrying data.
-  inLeft = std::min<std::uint64_t>(inLeft, inputBound(static_cast<std::size_t>(e.size)));
+  in.cap(inputBound(static_cast<std::size_t>(e.size)));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint64_t produced = 0;
   for (;;) {
-    if (zs.avail_in == 0 && inLeft > 0) {
-      if (budget.stopped()) return "stopped";
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(inLeft, inSize));
-      if (!readFull(src, at, in.get(), n)) return "damaged";
-      at += n;
-      inLeft -= n;
-      zs.next_in = in.get();
+    if (zs.avail_in == 0 && in.more()) {
+      if (budget.stopped()) return CopyFault::Stopped;
+      auto [data, n] = in.next();
+      if (!data) return CopyFault::Damaged;
+      zs.next_in = data;
       zs.avail_in = static_cast<uInt>(n);
     }
-    std::uint64_t room = e.size - produced + 1;
     zs.next_out = out.get();
-    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(room, outSize));
+    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(e.size - produced + 1, outSize));
     uInt before = zs.avail_out;
     int r = inflate(&zs, Z_NO_FLUSH);
     std::size_t got = before - zs.avail_out;
-    if (produced + got > e.size) return "size";
+    if (produced + got > e.size) return CopyFault::Size;
     produced += got;
     crc = crc32(crc, out.get(), static_cast<uInt>(got));
-    if (got > 0 && !sink(reinterpret_cast<const char*>(out.get()), got)) return "sink";
+    if (got > 0 && !sink(reinterpret_cast<const char*>(out.get()), got)) return CopyFault::Sink;
     if (r == Z_STREAM_END) break;
-    if (r == Z_BUF_ERROR) {
-      if (zs.avail_in == 0 && inLeft == 0) return "damaged";
-    } else if (r != Z_OK) {
-      return "damaged";
-    }
+    if (r == Z_BUF_ERROR ? zs.avail_in == 0 && !in.more() : r != Z_OK) return CopyFault::Damaged;
   }
-  if (produced != e.size) return "size";
-  return crc == e.crc ? "" : "crc";
+  if (produced != e.size) return CopyFault::Size;
+  return crc == e.crc ? CopyFault::None : CopyFault::Crc;
+}
+
+}  // namespace
+
+CopyFault copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& e, const Sink& sink, Budget& budget) {
+  if (!budget.open()) return budget.stopped() ? CopyFault::Stopped : CopyFault::Budget;
+  if (!budget.covers(e.size)) return CopyFault::Budget;
+  budget.spend(e.size);
+  if (e.flags & 1) return CopyFault::Encrypted;
+  if (e.method != 0 && e.method != 8) return CopyFault::Method;
+  unsigned char h[kLocalSize];
+  if (!fits(e.localOffset, kLocalSize, archiveSize) || !readFull(src, e.localOffset, h, sizeof h) ||
+      u32(h) != kLocalSig)
+    return CopyFault::Header;
+  const std::uint64_t at = e.localOffset + kLocalSize + u16(h + 26) + u16(h + 28);
+  if (!fits(at, e.compressedSize, archiveSize)) return CopyFault::Header;
+  EntryData in(src, at, e.compressedSize);
+  if (e.method == 8) return copyDeflated(in, e, sink, budget);
+  if (e.compressedSize != e.size) return CopyFault::Size;
+  return copyStored(in, e, sink, budget);
 }
 
 }  // namespace zip

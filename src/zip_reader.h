@@ -48,8 +48,10 @@ struct Entry {
 // with the link type in its mode).
 bool isLink(const Entry& e);
 
-// The refusal for an upload that is a RAR or 7z archive, told by its first
-// bytes; "" for anything else.
+// The refusal for an upload openArchive can't open when its bytes tell
+// why: a RAR or 7z archive, by its first bytes; a ZIP archive cut short (a
+// download that never finished: it begins as a ZIP archive does and has no
+// end record). "" for anything else.
 std::string otherArchive(const ReadAt& src, std::uint64_t archiveSize);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
@@ -81,11 +83,21 @@ std::optional<std::string> readEntry(const ReadAt& src, std::uint64_t archiveSiz
 // Hands the entry's whole content, decompressed, to sink piece by piece.
 // Never more bytes than the record declares; the size and CRC-32 must match
 // at the end. Takes one of the budget's entries and the declared size of its
-// bytes. Fails with a short reason: "method", "encrypted", "header",
-// "damaged", "size", "crc", "budget" (not covered), "stopped" (the budget
-// asked to stop), or "sink" when the sink answered false.
+// bytes. Fails with one of the reasons of CopyFault.
+enum class CopyFault {
+  None,
+  Method,     // a compression method other than stored and deflate
+  Encrypted,
+  Header,     // the local header can't be read, or the data lies past the end
+  Damaged,    // the data can't be read or inflated
+  Size,       // more or less data than the record declares
+  Crc,
+  Budget,     // the budget doesn't cover it
+  Stopped,    // the budget asked to stop
+  Sink,       // the sink answered false
+};
 using Sink = std::function<bool(const char* data, std::size_t n)>;
-std::string copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& entry, const Sink& sink,
-                      Budget& budget);
+[[nodiscard]] CopyFault copyEntry(const ReadAt& src, std::uint64_t archiveSize, const Entry& entry, const Sink& sink,
+                                  Budget& budget);
 
 }  // namespace zip

@@ -272,6 +272,46 @@ const categoryWords = {
 // How far the winning category must lead the next for its words to decide.
 const wordMargin = 2;
 
+// For Content Patcher packs still in 其他: the category each target points
+// to, by the longest prefix of the asset name (lower case, "/" between
+// parts), worked out on real packs' targets. A prefix given null counts for
+// nothing: packs of every kind touch it (strings, recipes, the cursor sheet,
+// other mods' assets, trigger actions, shops: a shop sells furniture, hats
+// or weapons as readily as items). Portraits and sprites stand for
+// looks, dialogue, schedules, events and an NPC's data for its life in the
+// valley, and a pack takes whichever it has more of: a new NPC brings both,
+// a portrait set only the first. The seasonal sheets under Maps/ are the
+// scenery recolours paint, the object sprites and town interiors there are
+// items and furniture.
+const targetPrefixes = {
+  '地图扩展': ['maps/', 'data/locations', 'data/locationcontexts', 'data/worldmap', 'data/minecarts', 'data/fishpondsdata/maps'],
+  '角色与穿搭': ['portraits/', 'characters/', 'data/hairdata', 'data/shirts', 'data/pants',
+    'data/hats', 'data/boots', 'data/clothinginformation', 'tilesheets/hats', 'tilesheets/boots', 'data/npcappearances'],
+  '社交与生活': ['characters/dialogue/', 'characters/schedules/', 'strings/schedules/', 'data/characters',
+    'data/npcgifttastes', 'data/npcdispositions', 'data/events/', 'data/festivals/', 'data/mail', 'data/engagementdialogue',
+    'data/animationdescriptions', 'strings/characters', 'data/quests', 'data/specialorders', 'data/movies',
+    'data/concessiontastes', 'data/moviesreactions', 'data/passivefestivals'],
+  '建筑与家具': ['buildings/', 'data/buildings', 'data/furniture', 'tilesheets/furniture', 'tilesheets/furniturefront',
+    'data/additionalwallpaperflooring', 'data/additionalfarms', 'maps/walls_and_floors', 'maps/towninterior',
+    'maps/farmhouse_tiles', 'tilesheets/wallsandfloors', 'data/houses'],
+  '农场与自动化': ['data/crops', 'data/fruittrees', 'data/machines', 'tilesheets/crops', 'tilesheets/fruittrees',
+    'data/bigcraftables', 'tilesheets/craftables', 'data/giantcrops', 'tilesheets/giantcrops', 'data/wildtrees'],
+  '动物与生态': ['animals/', 'data/farmanimals', 'data/pets', 'data/fishponddata', 'data/fish', 'data/aquariumfish',
+    'tilesheets/critters', 'loosesprites/critters', 'data/horses', 'characters/horse', 'characters/junimo'],
+  '景色与光影': ['terrainfeatures/', 'loosesprites/', 'data/weather', 'maps/spring_', 'maps/summer_', 'maps/fall_',
+    'maps/winter_', 'tilesheets/bushes', 'loosesprites/lighting', 'tilesheets/rain', 'tilesheets/snow', 'loosesprites/clouds'],
+  '矿洞与战斗': ['data/weapons', 'data/monsters', 'maps/mines', 'characters/monsters/', 'tilesheets/weapons',
+    'data/monsterslayerquests', 'tilesheets/projectiles', 'data/trinkets', 'tilesheets/mines'],
+  '背包与物品': ['data/objects', 'maps/springobjects', 'tilesheets/tools', 'data/tools', 'data/cookingrecipes',
+    'data/objectinformation', 'tilesheets/emotes', 'data/rings', 'data/bundles', 'tilesheets/objects_2'],
+  '界面与查询': ['loosesprites/font', 'fonts/', 'maps/menutiles', 'loosesprites/controllermaps',
+    'loosesprites/daybg', 'loosesprites/nightbg', 'loosesprites/chatbox', 'loosesprites/emojis', 'loosesprites/letterbg'],
+  '': ['strings/', 'data/shops', 'data/craftingrecipes', 'loosesprites/cursors', 'loosesprites/cursors2', 'mods/', 'data/triggeractions',
+    'data/audiochanges', 'data/powers', 'data/customnpcexclusions', 'data/achievements', 'data/objectcontexttags'],
+};
+// How much of a pack's counted targets the leading category must hold.
+const targetShare = 0.5;
+
 // Per category: all its keywords for the equality test, and those that are
 // not plain numbers for the piece test. classify runs for every mod at every
 // drawing.
@@ -429,9 +469,38 @@ function freshTitle(m) {
   const { code: c, optional: part } = catalogue(m);
   if (part) return info(m).alias || m.Name || m.UniqueID;
   const bare = bareName(m);
-  return info(m).alias || own(ownTitles, c) || own(names, c) || (/^\d*$/.test(bare) ? '' : own(names, bare)) ||
-    m.Name || m.UniqueID;
+  const listed = own(ownTitles, c) || own(names, c);
+  if (info(m).alias) return info(m).alias;
+  // The parts of a large mod installed as several folders share its title:
+  // each says which part it is.
+  if (listed && special.bundleCodes.includes(c) && partOf(m)) return listed + ' · ' + partOf(m);
+  return listed || (/^\d*$/.test(bare) ? '' : own(names, bare)) || m.Name || m.UniqueID;
 }
+
+// Which part of a large mod a record is, in Chinese: by its folder's tag
+// ("[CP] Ridgeside"), else by the framework it is a pack for, else, with a
+// DLL of its own, the code part; '' when nothing tells.
+function partOf(m) {
+  const last = m.dir.split(/[\\/]/).pop();
+  const tag = /^\s*[[(（【]\s*([A-Za-z]+)\s*[\])）】]/.exec(last);
+  if (tag && own(partTags, tag[1].toUpperCase())) return own(partTags, tag[1].toUpperCase());
+  const host = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? m.ContentPackFor.UniqueID.trim().toLowerCase() : '';
+  if (host && own(partHosts, host)) return own(partHosts, host);
+  return typeof m.EntryDll === 'string' && m.EntryDll.trim() ? '程序' : '';
+}
+
+// The folder tags that name a framework's pack, as mod pages write them,
+// and the frameworks themselves, with the part each stands for.
+const partTags = {
+  CP: '内容包', FTM: '农场地图', JA: '物品', MFM: '邮件', AT: '替换纹理', FS: '穿搭', DGA: '物品',
+  STF: '商店', PFM: '机器', TMXL: '地图', BFAV: '动物', CF: '家具',
+};
+const partHosts = {
+  'pathoschild.contentpatcher': '内容包', 'esca.farmtypemanager': '农场地图', 'spacechase0.jsonassets': '物品',
+  'digus.mailframeworkmod': '邮件', 'peacefulend.alternativetextures': '替换纹理', 'peacefulend.fashionsense': '穿搭',
+  'spacechase0.dynamicgameassets': '物品', 'cherry.shoptileframework': '商店', 'digus.productionframeworkmod': '机器',
+  'platonymous.tmxloader': '地图', 'paritee.betterfarmanimalvariety': '动物', 'platonymous.customfurniture': '家具',
+};
 
 // The name a manifest gives itself, for the editor's title and ZIP lines.
 function nameOf(m) {

@@ -36,22 +36,28 @@ function missingNeeds(set, all) {
 // of one names its mod; a larger one lists them after the question.
 function switchQuestion(set, on, category) {
   if (set.length === 1 && !special.askCategories.includes(category)) return '';
-  if (set.length === 1) return '将' + (on ? '启用 ' : '停用 ') + set[0].Name + '。' + BACKUP_FIRST;
+  if (set.length === 1) return '将' + switchWhat(set, on) + '。' + BACKUP_FIRST;
   return switchHead(set, on) + '\n' + set.map((x) => x.Name).join('\n');
 }
 
 const BACKUP_FIRST = '更改扩展可能影响原存档，请先备份。';
 
 function switchHead(set, on) {
-  return '将' + (on ? '启用' : '停用') + set.length + ' 项，含关联组件。' + BACKUP_FIRST;
+  return '将' + switchWhat(set, on) + '，含关联组件。' + BACKUP_FIRST;
 }
 
-// Whether the player goes on with a switch: a large batch is asked in the
-// page's own dialog, which can list every name; a small one by confirm.
+// What a switch does, as its question, its notice and its undo all name it:
+// "停用 Ginger Island Huts", "停用 7 项".
+function switchWhat(set, on) {
+  return (on ? '启用 ' : '停用 ') + (set.length === 1 ? titleOf(set[0]) : set.length + ' 项');
+}
+
+// Whether the player goes on with a switch, asked in the page's own dialog,
+// which lists the names of a batch.
 async function switchAsked(set, on, category) {
-  if (set.length > ASK_NAMES) return ask(switchHead(set, on), set.map((x) => x.Name), on ? '启用' : '停用');
-  const question = switchQuestion(set, on, category);
-  return !question || confirm(question);
+  if (!switchQuestion(set, on, category)) return true;
+  const yes = on ? '启用' : '停用';
+  return set.length === 1 ? ask(switchQuestion(set, on, category), [], yes) : ask(switchHead(set, on), set.map((x) => x.Name), yes);
 }
 
 // Why the page already knows that a switch would be refused, or the empty
@@ -87,19 +93,19 @@ async function flip(i, named = false) {
   const set = linkedSet(m, mods);
   const refusal = switchRefusal(set, on, mods);
   if (refusal) {
-    notice(refusedText(m, set, on, refusal), { error: true, cause: 'change' });
+    notice(refusedText(m, set, on, refusal), { error: true, cause: 'change', kind: 'refusal' });
     return;
   }
   const twins = on ? switchedOnTwins(set, mods) : [];
-  if (twins.length && !confirm(swapQuestion(twins))) return;
+  if (twins.length && !(await ask(swapQuestion(twins), [], '启用这一份'))) return;
   if (!(await switchAsked(set, on, classify(m)))) return;
   const dirs = set.map((x) => x.dir);
   await runChange(() => (twins.length ? api('apply', { path: db.path, off: twins.map((x) => x.dir), on: dirs })
     : api('toggle', { path: db.path, dirs, on })), {
-    refused: (why) => notice(refusedText(m, set, on, why), { error: true, cause: 'change' }),
+    refused: (why) => notice(refusedText(m, set, on, why), { error: true, cause: 'change', kind: 'refusal' }),
     went: () => { chosen = m.key; },
     said: () => (twins.length ? '已停用 ' + twins.length + ' 项，启用 ' + set.length + ' 项'
-      : (on ? '已启用 ' : '已停用 ') + (named ? titleOf(m) + (set.length > 1 ? ' 等 ' + set.length + ' 项' : '') : set.length + ' 项')),
+      : named && set.length > 1 ? '已' + (on ? '启用 ' : '停用 ') + titleOf(m) + ' 等 ' + set.length + ' 项' : '已' + switchWhat(set, on)),
   });
 }
 
@@ -113,9 +119,10 @@ async function switchOffClue(m, alone) {
   }
   if (busy) return;
   await runChange(() => api('toggle', { path: db.path, dirs: [m.dir], on: false }), {
-    refused: (why) => notice(refusedText(m, [m], false, why), { error: true, cause: 'change' }),
+    refused: (why) => notice(refusedText(m, [m], false, why), { error: true, cause: 'change', kind: 'refusal' }),
     went: () => { chosen = m.key; },
-    said: () => '已停用 ' + m.dir,
+    // Both copies carry the same title: the folder tells which one went.
+    said: () => '已停用 ' + titleOf(m) + '（' + m.dir + '）',
   });
 }
 
@@ -125,7 +132,7 @@ async function switchOffClue(m, alone) {
 // draws the ZIP tab's lines anew too, then the notice said(d) words, with
 // the undo as its action while there is one. Answers the server's answer
 // of a change that went through.
-async function runChange(call, { said, went = () => {}, refused = (why) => notice(why, { error: true, cause: 'change' }), failure = '操作失败', action = undoAction }) {
+async function runChange(call, { said, went = () => {}, refused = (why) => notice(why, { error: true, cause: 'change', kind: 'refusal' }), failure = '操作失败', action = undoAction }) {
   if (busy) return undefined;
   busy = true;
   try {
@@ -134,11 +141,14 @@ async function runChange(call, { said, went = () => {}, refused = (why) => notic
       refused(d && d.error ? d.error : failure);
       return undefined;
     }
-    went(d);
+    await went(d);
     // Its notice stands for them: the errors before it are out of date.
     dismissStale();
     await afterChange();
-    notice(said(d), el('undo').hidden ? {} : { action });
+    notice(said(d), el('undo').disabled ? { kind: 'change' } : { action, kind: 'change' });
+    // The change was made from a row, a notice or the undo button: the
+    // keyboard goes on from the row it was about.
+    if (tab === TAB_MODS && !el('list').contains(document.activeElement)) focusStop();
     return d;
   } finally {
     busy = false;
@@ -200,7 +210,7 @@ function changeWhat(c) {
       return m ? titleOf(m) : d;
     }));
   }
-  if (c.kind === 'apply') return '切换模组组合';
+  if (c.kind === 'apply') return c.name ? '切换到方案「' + c.name + '」' : '切换模组组合';
   const list = Array.isArray(c.changes) ? c.changes : [];
   if (!list.length) return '';
   const verbs = new Set(list.map((x) => changeVerb(x, c.kind === 'restore')));
@@ -227,14 +237,29 @@ function undoAsks(c) {
 async function undo() {
   if (busy) return;
   const c = lastUndo;
-  if (c && undoAsks(c) && !confirm('撤销上次更改？\n' + undoneText(c))) return;
+  if (c && undoAsks(c) && !(await ask('撤销上次更改？\n' + undoneText(c), [], '撤销'))) return;
+  const key = c ? changedKey(c) : '';
   await runChange(() => api('undo', { path: db.path }), {
     failure: '撤销失败',
+    went: () => {
+      if (key) chosen = key;
+      return c && c.kind === 'apply' ? setUndone() : undefined;
+    },
     said: (d) => {
       const what = d.change ? undoneText(d.change) : '';
       return what ? '已撤销：' + what : '已撤销上次更改';
     },
   });
+}
+
+// The record a change was about, for the row the focus goes back to.
+function changedKey(c) {
+  if (c.kind === 'switch' && Array.isArray(c.dirs) && c.dirs.length) {
+    const m = mods.find((x) => x.dir === c.dirs[0]);
+    return m ? m.key : '';
+  }
+  const first = Array.isArray(c.changes) && c.changes[0];
+  return first && first.id ? String(first.id).trim().toLowerCase() : '';
 }
 
 // Whether a last change can be undone, and a change that a crash cut short
@@ -246,22 +271,32 @@ async function lastChange() {
     d = await api('last', { path: db.path });
   } catch {
     lastUndo = null;
-    button.hidden = true;
+    nothingToUndo(button);
     return;
   }
   lastUndo = d && d.change ? d.change : null;
-  button.hidden = !lastUndo;
-  button.title = lastUndo ? lastText(lastUndo) : '';
+  if (!lastUndo) nothingToUndo(button);
+  else {
+    button.disabled = false;
+    button.title = lastText(lastUndo);
+  }
   const what = lastUndo ? changeWhat(lastUndo) : '';
   button.textContent = what ? '撤销：' + what : '撤销上次更改';
   if (d && d.notice) notice(d.notice, { error: true });
+}
+
+// With nothing to undo the button stays, disabled, and says why.
+function nothingToUndo(button) {
+  button.disabled = true;
+  button.textContent = '撤销上次更改';
+  button.title = '没有可以撤销的更改：还没有更改，或上次更改已撤销';
 }
 
 // What the last change was, as the undo button's tip.
 function lastText(c) {
   const what = c.kind === 'switch' && Array.isArray(c.dirs) ? (c.on ? '启用 ' : '停用 ') + c.dirs.length + ' 项'
     : Array.isArray(c.changes) ? changeText(c.changes, c.kind === 'restore').replace(/\n/g, '；')
-    : c.kind === 'apply' ? '切换模组组合' : '';
+    : c.kind === 'apply' ? changeWhat(c) : '';
   return '上次更改' + (c.time ? '（' + c.time + '）' : '') + (what ? '：' + what : '');
 }
 
@@ -275,11 +310,38 @@ async function listBackups(m, token) {
   }
   const list = d && Array.isArray(d.backups) ? d.backups : [];
   if (seq !== token || !list.length || !el('peek').firstChild) return;
-  el('peek').insertAdjacentHTML('beforeend', '<div id="backups"><small>备份</small><ul>' + list.map((b) =>
+  backupList = list;
+  el('peek').insertAdjacentHTML('beforeend', '<div id="backups" tabindex="-1"><small>备份</small><ul>' + list.map((b) =>
     '<li>v' + esc(b.version) + '　' + esc(b.time) + ' <button type="button" data-backup="' + esc(b.dir) + '">恢复此版本</button></li>').join('') +
     '</ul></div>');
+  const link = el('backupLink');
+  if (link) {
+    link.textContent = '备份 ' + list.length;
+    link.hidden = false;
+  }
 }
 
-function restore(dir) {
+// The backups the panel lists, for the restore's question.
+let backupList = [];
+
+// "备份 N" in the panel's version line: its list brought into the panel's
+// first screen (the panel scrolls inside itself, or the window on a narrow
+// one) and focused.
+function toBackups() {
+  const list = el('backups');
+  if (!list) return;
+  const peek = el('peek');
+  if (peek.scrollHeight > peek.clientHeight) peek.scrollTop += list.getBoundingClientRect().top - peek.getBoundingClientRect().top - 40;
+  list.scrollIntoView({ block: 'nearest' });
+  list.focus({ preventScroll: true });
+}
+
+// A restore to an older version than the installed one asks first, naming
+// both, as the install of an older archive does.
+async function restore(dir) {
+  const b = backupList.find((x) => x.dir === dir);
+  const m = mods[panel.i];
+  if (b && m && compareVersions(b.version, m.Version) < 0 &&
+    !(await ask('将把 ' + nameOf(m) + ' 从 ' + m.Version + ' 换回 ' + b.version + '（当前版本会先备份）', [], '恢复'))) return undefined;
   return runChange(() => api('restore', { path: db.path, dir }), { failure: '恢复失败', said: (d) => changeText(d.changes, true) });
 }

@@ -60,6 +60,11 @@ function sourceFolder(name) {
   return /-(?:master|main)(?:[\\/]|$)/i.test(String(name || ''));
 }
 
+// A folder's last part, as SMAPI names a folder it could not read.
+function lastPart(name) {
+  return String(name).split(/[\\/]/).pop();
+}
+
 function nowText(version) {
   return version ? '（当前 ' + version + '）' : '';
 }
@@ -183,7 +188,10 @@ function clueInfo(t, i, byName) {
   const cut = t.indexOf('\n');
   if (cut < 0) {
     const m = clueMod(t, mods);
-    return m ? folderClue(t.slice(t.indexOf('　') + 1), m) : { rank: 4, acts: [] };
+    if (m) return folderClue(t.slice(t.indexOf('　') + 1), m);
+    // A folder whose manifest can't be read: SMAPI names it by the folder.
+    const bad = /^(.+?)　清单无法解析/.exec(t);
+    return bad ? { rank: 1, kind: 'manifest', folder: lastPart(bad[1]), acts: [] } : { rank: 4, acts: [] };
   }
   const raw = t.slice(cut + 1);
   const entry = skippedEntry(bareLine(raw, 0).s);
@@ -191,7 +199,7 @@ function clueInfo(t, i, byName) {
     const m = skippedRecords(entry)[0];
     const why = skipReason(entry.reason, m, entry.name);
     const plain = why.kind !== 'skip';
-    return { mod: m, rank: 0, kind: why.kind, line: raw, told: true, acts: why.acts, short: why.text,
+    return { mod: m, rank: 0, kind: why.kind, line: raw, told: true, acts: why.acts, short: why.text, folder: m ? undefined : lastPart(entry.name),
       text: plain ? (m ? m.dir : entry.name) + '　' + why.text + '\n' + raw : undefined };
   }
   const source = f ? f.source : '';
@@ -226,6 +234,11 @@ function folderClue(rest, m) {
 function joinSame(info) {
   const owners = [];
   info.forEach((x, i) => { if (x.skip) owners.push(i); });
+  // A folder SMAPI could not read: its skipped line holds the folder's own check.
+  info.forEach((x, i) => {
+    if (!x.told || x.mod) return;
+    info.forEach((y) => { if (y.folder === x.folder && y.kind === x.kind && !y.told) y.within = i; });
+  });
   info.forEach((x, i) => {
     if (!x.mod || x.skip) return;
     const same = (o) => info[o].mod === x.mod && info[o].kind === x.kind;
@@ -245,7 +258,7 @@ function planRows(info) {
       return;
     }
     const source = clueFacts[i] ? clueFacts[i].source : '';
-    const key = x.mod ? 'm\n' + x.mod.key : source && source !== 'SMAPI' && source !== 'game' ? 's\n' + source : '';
+    const key = x.mod ? 'm\n' + x.mod.key : x.folder ? 'f\n' + x.folder : source && source !== 'SMAPI' && source !== 'game' ? 's\n' + source : '';
     const row = key && byKey.get(key);
     if (row) row.push(i);
     else if (key) byKey.set(key, rows[rows.length] = [i]);

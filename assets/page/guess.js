@@ -1,5 +1,6 @@
 // Categories for records the catalogue leaves in 其他: frameworks by the mods that need them, content packs by
-// their framework, the rest by the words of their name, folder and description.
+// their framework, Content Patcher packs by what they change, the rest by the words of their name, folder and
+// description.
 
 // The word table, read once: English entries by their words joined with
 // blanks, the others (Chinese) by their first character, since they are
@@ -74,6 +75,46 @@ function wordCategory(m) {
   return [...sums].find(([, sum]) => sum === ranked[0])[0];
 }
 
+// The target table by the first part of the asset name, each part's
+// prefixes longest first: [prefix, category], the category '' for none.
+const prefixTable = (() => {
+  const byHead = new Map();
+  for (const [category, list] of Object.entries(targetPrefixes)) {
+    for (const prefix of list) {
+      const head = prefix.split('/')[0];
+      if (!byHead.has(head)) byHead.set(head, []);
+      byHead.get(head).push([prefix, category]);
+    }
+  }
+  for (const list of byHead.values()) list.sort((a, b) => b[0].length - a[0].length);
+  return byHead;
+})();
+
+// The category one asset name (as assetKey gives it) points to: '' for
+// none, undefined for a name the table doesn't know.
+function prefixCategory(key) {
+  const list = prefixTable.get(key.split('/')[0]) || [];
+  const hit = list.find(([prefix]) => key.startsWith(prefix));
+  return hit && hit[1];
+}
+
+// The category a Content Patcher pack's targets weigh most, each asset once,
+// or undefined when no category holds targetShare of those the table places
+// (or two hold as many).
+function targetCategory(m) {
+  const sums = new Map();
+  let counted = 0;
+  for (const key of new Set(entriesOf(m).map((e) => assetKey(e.target)))) {
+    const category = prefixCategory(key);
+    if (!category) continue;
+    counted++;
+    sums.set(category, (sums.get(category) || 0) + 1);
+  }
+  const ranked = [...sums].sort((a, b) => b[1] - a[1]);
+  if (!ranked.length || ranked[0][1] < targetShare * counted || (ranked[1] && ranked[1][1] === ranked[0][1])) return undefined;
+  return ranked[0][0];
+}
+
 // The keys each record requires, counted once per record, other than its own.
 function countNeeds(m, needed) {
   for (const k of new Set(needs(m))) if (k !== m.key) needed.set(k, (needed.get(k) || 0) + 1);
@@ -100,7 +141,7 @@ function guessSteps(list, guessed) {
   const one = (m) => {
     if (catalogue(m).category !== special.otherCategory) return;
     const pack = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? m.ContentPackFor.UniqueID.toLowerCase() : '';
-    const category = frameworks.has(m.key) ? '框架与素材' : own(packFrameworks, pack) ?? wordCategory(m);
+    const category = frameworks.has(m.key) ? '框架与素材' : own(packFrameworks, pack) ?? targetCategory(m) ?? wordCategory(m);
     if (category) guessed.set(m, category);
   };
   return [...list.map((m) => () => countNeeds(m, needed)), () => { frameworks = keysNeededByThree(needed); },

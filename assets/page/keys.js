@@ -37,7 +37,7 @@ function listKey(e) {
     setStop(next);
     next.focus({ preventScroll: true });
     // Even when the focus stays (Home on the first row), its row comes into view.
-    next.scrollIntoView({ block: 'nearest' });
+    showItem(next);
     return;
   }
   // Buttons answer Enter and Space themselves.
@@ -81,14 +81,35 @@ function fillAll() {
   fillSlice(d, d.token, true);
 }
 
-// The skip link: to the list's own stop, on the mods tab.
+// The skip link: to the first row of the mods tab.
 function toList() {
   if (tab !== TAB_MODS) openTab(TAB_MODS);
+  const first = el('list').querySelector('article[data-i]') || el('list').querySelector(ITEMS);
+  if (!first) return;
+  setStop(first);
+  first.focus({ preventScroll: true });
+  showItem(first);
+}
+
+// The list's stop focused (after a change, an undo or a dialog left the
+// focus nowhere), and brought into view.
+function focusStop() {
   placeStop(panel.i);
   const stop = el('list').querySelector('[tabindex="0"]');
   if (!stop) return;
   stop.focus({ preventScroll: true });
-  stop.scrollIntoView({ block: 'nearest' });
+  showItem(stop);
+}
+
+// An item brought wholly into the window with room around it: off the
+// window's edges by about a row, and clear of the notices' band.
+function showItem(item) {
+  const r = item.getBoundingClientRect();
+  const room = Math.min(r.height, 48);
+  const band = el('notices').getBoundingClientRect();
+  const bottom = (el('notices').children.length ? Math.min(innerHeight, band.top) : innerHeight) - room;
+  if (r.top < room) window.scrollBy(0, r.top - room);
+  else if (r.bottom > bottom) window.scrollBy(0, r.bottom - bottom);
 }
 
 // A bar of controls that is one Tab stop, as the list is: the arrow keys,
@@ -97,7 +118,8 @@ function toList() {
 function wireBar(bar, items) {
   const moves = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1, Home: -Infinity, End: Infinity };
   const keeps = (t, key) => {
-    if (t.matches('input')) {
+    // A text field keeps the arrows for its caret until its end; a check box keeps none.
+    if (t.matches('input:not([type=checkbox])')) {
       return !((key === 'ArrowLeft' && t.selectionStart === 0 && t.selectionEnd === 0) ||
         (key === 'ArrowRight' && t.selectionStart === t.value.length));
     }

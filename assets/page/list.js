@@ -97,12 +97,18 @@ function toggleFold(k) {
 }
 
 // The lower-cased JSON text that a search runs over, kept per record while
-// its profile, title and group stay the same, so typing stays quick.
+// its profile, title and group stay the same, so typing stays quick. The
+// IDs a mod requires are in it only for a search that looks like an ID (it
+// holds a dot): an author's name would otherwise find every pack that
+// requires that author's framework.
 const searchTexts = new WeakMap();
+const idSearchTexts = new WeakMap();
 
-function searchText(m, title, group) {
-  return keptFor(searchTexts, m, [db[profileKey(m)], title, group],
-    () => JSON.stringify([m, info(m), title, group === undefined ? null : group]).toLowerCase());
+function searchText(m, title, group, ids = false) {
+  return keptFor(ids ? idSearchTexts : searchTexts, m, [db[profileKey(m)], title, group], () => {
+    const own = ids ? m : { ...m, Dependencies: undefined, ContentPackFor: undefined };
+    return JSON.stringify([own, info(m), title, group === undefined ? null : group]).toLowerCase();
+  });
 }
 
 // A row of the update, clue or ZIP tab passes the search when the JSON text
@@ -152,8 +158,10 @@ function search() {
 function drawTabs() {
   el('tabs').innerHTML = tabTable
     .map((t) => '<button class="' + (t.index === tab ? 'on' : '') + '">' + t.label() + '</button>').join('');
-  // The ZIP tab's lines are long: there the list takes the panel's column too.
-  el('layout').classList.toggle('wide', tab === TAB_ZIP);
+  // Only the mods tab has the panel beside it: the other tabs' lines are
+  // long, and take its column too.
+  el('layout').classList.toggle('wide', tab !== TAB_MODS);
+  placeBand(el('notices'));
 }
 
 // Category, code and group worked out once per mod for this drawing, and
@@ -185,6 +193,19 @@ function drawCats(places) {
     '<button style="font-size:13px;padding:5px 10px" tabindex="' + (k === selected ? '0' : '-1') + '" class="' + (k === selected ? 'on' : '') + '">' +
     esc(label) + '</button>').join('') + '</nav>';
   if (focused) cats.querySelector('.on').focus();
+  else showChosenCat(cats);
+}
+
+// The bar is one line that scrolls sideways: the chosen category is brought
+// into it, without scrolling the page (which scrollIntoView would).
+function showChosenCat(cats) {
+  const nav = cats.firstElementChild;
+  const on = nav && nav.querySelector('.on');
+  if (!on || nav.scrollWidth <= nav.clientWidth) return;
+  const left = on.offsetLeft - nav.offsetLeft;
+  if (left < nav.scrollLeft || left + on.offsetWidth > nav.scrollLeft + nav.clientWidth) {
+    nav.scrollLeft = Math.max(0, left - (nav.clientWidth - on.offsetWidth) / 2);
+  }
 }
 
 function sortMods(places) {
@@ -249,7 +270,7 @@ function hintRow(h) {
   const name = i < 0 ? '' : '<button type="button" class="hintmod" tabindex="-1">' + esc(title) + '</button>' + (title === h.name ? '' : '　');
   const pack = i < 0 || h.done ? undefined : updatingPack(h.mod);
   const act = pack ? '<button type="button" class="zipact" data-install="' + archives.indexOf(pack) + '">' + esc(pack.action.label) + '</button>' : '';
-  return '<article' + (i < 0 ? '' : ' data-hint="' + i + '"') + (h.done ? ' class="done"' : '') + '><div>' + name + esc(text) +
+  return '<article' + (i < 0 ? '' : ' data-hint="' + i + '"') + (h.done ? ' class="done"' : '') + '><div>' + name + keepVersions(esc(text)) +
     '</div>' + link(h.address, '查看发布页') + act + '</article>';
 }
 
@@ -271,10 +292,19 @@ function clueRow(row) {
 }
 
 function clueItem(i) {
+  const parts = clueFacts[i] && clueFacts[i].parts;
+  // A clue that names several mods: each name opens its own.
+  if (parts) return '<aside>' + parts.map((p) => (typeof p === 'string' ? esc(p) : '<button type="button" class="named" data-open="' + esc(p.open) + '">' + esc(p.name) + '</button>')).join('') + '</aside>';
   const after = clueLines(i);
   const act = clueActs(i).map(actHtml).join('');
-  if (!after) return '<aside>' + esc(clueText(i)) + '</aside>' + act;
-  return '<details><summary><aside>' + esc(clueText(i)) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
+  if (!after) return '<aside>' + keepVersions(esc(clueText(i))) + '</aside>' + act;
+  return '<details><summary><aside>' + keepVersions(esc(clueText(i))) + '</aside></summary><pre>' + esc(after) + '</pre></details>' + act;
+}
+
+// Version numbers in an escaped text kept whole on their line: a narrow
+// row breaks between words, never inside "1.49.0".
+function keepVersions(html) {
+  return html.replace(/\d+(?:\.\d+)+(?:[-+][0-9A-Za-z.]+)?/g, '<span class="ver">$&</span>');
 }
 
 // A clue's fix: a link to a page, or a button the list's listener takes.
@@ -315,7 +345,7 @@ function drawMods(rows, drawing, needle, places) {
     const p = places.get(m);
     if (mode && (mode === 'skipped' ? !notLoadedWhy(m) : (m.off ? 'off' : 'on') !== mode)) return;
     if (selected && p.fold !== selected) return;
-    if (needle && !searchText(m, titleOf(m), p.group).includes(needle)) return;
+    if (needle && !searchText(m, titleOf(m), p.group, needle.includes('.')).includes(needle)) return;
     const k = p.fold;
     let section = drawing.sections.get(k);
     if (!section) drawing.sections.set(k, (section = { total: 0, active: 0 }));
@@ -350,8 +380,8 @@ function foldButton(k, isFolded, s) {
 function modRow(m, i, title) {
   const shownTitle = esc(title);
   const why = notLoadedWhy(m);
-  return '<article data-i="' + i + '" class="' + (m.off ? 'dim' : '') + '"><div><b>' + shownTitle +
-    '</b>' + markOf(m) + '<small>' + esc(m.Name) + '　·　' + esc(m.Version) + '</small></div>' +
+  return '<article data-i="' + i + '" class="' + (m.off ? 'dim' : '') + '"><div><b title="' + shownTitle + '">' + shownTitle +
+    '</b>' + markOf(m) + '<small>' + esc(m.Name) + '　·　<span class="ver">' + esc(m.Version) + '</span></small></div>' +
     (why ? '<span class="unloaded" title="' + esc(why) + '">未加载</span>' : '') + '<button role="switch" tabindex="-1" aria-label="' + shownTitle +
     '" aria-checked="' + (m.off ? 'false' : 'true') + '" class="sw' + (m.off ? '' : ' yes') + '">' +
     (m.off ? '已关闭' : '已启用') + '<i></i></button></article>';

@@ -7,6 +7,7 @@ function logSteps(d) {
   return [...scanSteps(d.log, seen), () => {
     header = logHeader(d.log);
     diagnose(d, seen);
+    conflictClues();
   }];
 }
 

@@ -11,16 +11,21 @@ const NOTICES_SHOWN = 3;
 // A result or an error shown where the user is looking and announced to
 // screen readers; the status line keeps its own text beside it. options:
 // error (true for the warning look, role "alert", no fading) and action
-// ({ label, run }: a button that runs it and dismisses the notice). The same
-// text shown again replaces the one still standing. cause ('scan' or
-// 'change') marks an error that the next scan or change that goes through
-// takes away (dismissStale). Answers the element.
-function notice(text, { error = false, action, cause } = {}) {
+// ({ label, run }: a button that runs it and dismisses the notice), kind (a
+// new notice of a kind replaces the one of that kind still standing: a
+// change's result replaces the last change's, whose undo is gone with it)
+// and cause ('scan' or 'change': an error that the next scan or change that
+// goes through takes away, dismissStale). The same text shown again replaces
+// the one still standing. Answers the element.
+function notice(text, { error = false, action, cause, kind = '' } = {}) {
   const box = el('notices');
-  for (const old of Array.from(box.querySelectorAll('.notice'))) if (old.firstChild.textContent === text) dismiss(old, true);
+  for (const old of Array.from(box.querySelectorAll('.notice'))) {
+    if (old.firstChild.textContent === text || (kind && old.kind === kind)) dismiss(old, true);
+  }
   const n = document.createElement('div');
   n.className = error ? 'notice warn' : 'notice';
   n.setAttribute('role', error ? 'alert' : 'status');
+  n.kind = kind;
   n.innerHTML = '<span></span>' + (action ? '<button type="button"></button>' : '') +
     '<button type="button" aria-label="关闭">×</button>';
   box.append(n);
@@ -72,10 +77,12 @@ function foldNotices() {
   keepClear();
 }
 
-// The notices never cover the focused element: the page scrolls it clear,
-// with room kept below the page to do so.
+// The notices stand in a band of their own at the window's bottom: the page
+// keeps room below itself for it, the panel ends above it, and the focused
+// element is scrolled clear of it.
 function keepClear() {
   const box = el('notices');
+  placeBand(box);
   const height = box.children.length ? box.getBoundingClientRect().height : 0;
   document.body.style.setProperty('--notices', height + 'px');
   const f = document.activeElement;
@@ -83,6 +90,14 @@ function keepClear() {
   const r = f.getBoundingClientRect();
   const top = box.getBoundingClientRect().top;
   if (r.bottom > top && r.top < top + height) window.scrollBy(0, r.bottom - top + 8);
+}
+
+// The band spans the list's column, so that it never covers the panel beside it.
+function placeBand(box) {
+  if (!box.children.length) return;
+  const list = el('list').getBoundingClientRect();
+  box.style.left = list.left + 'px';
+  box.style.width = list.width + 'px';
 }
 
 // The notices' buttons, and a pointer or the keyboard on a result, which
@@ -111,6 +126,7 @@ function wireNotices() {
       else if (!(type === 'mouseout' ? n.contains(document.activeElement) : held(n))) fadeLater(n);
     });
   }
+  addEventListener('resize', () => placeBand(box));
   // Keyboard moves only: scrolling under a pointer's press would move its target away.
   document.addEventListener('focusin', (e) => {
     if (e.target.matches && e.target.matches(':focus-visible')) keepClear();

@@ -60,10 +60,10 @@ function panelHtml(m, c) {
     (notes.has(m) ? '<p role="note">' + notes.get(m).map(esc).join('<br>') + '</p>' : '') +
     '<div id="shot">读取素材中…</div>' +
     '<p>' + esc(about) + '</p>' +
-    '<small>' + esc(m.Name) + '　v' + esc(m.Version) + '<br>' + esc(m.Author) + (p.source ? '<br>来源　' + esc(p.source) : '') + '<br>前置　' +
+    '<small>' + esc(m.Name) + '　v' + esc(m.Version) + '<button type="button" id="backupLink" hidden></button><br>' + esc(m.Author) + (p.source ? '<br>来源　' + esc(p.source) : '') + '<br>前置　' +
     esc(deps.length ? deps.join('、') : '未声明') + '</small>' +
-    '<p>' + esc(p.note) + '</p>' +
-    '<button type="button">编辑档案</button> ' + link(p.url, '原帖') + ' ' + nexusLink(nexusOf(m)) +
+    '<p class="note">' + esc(p.note) + '</p>' +
+    '<button type="button" data-act="note">写笔记</button><button type="button">编辑档案</button> ' + link(p.url, '原帖') + ' ' + nexusLink(nexusOf(m)) +
     '<p><small>开关在下次启动游戏时生效。关闭会保留配置与文件。</small></p>';
 }
 
@@ -121,6 +121,12 @@ function otherRowClick(target) {
     install(Number(b.getAttribute('data-install')));
     return true;
   }
+  const named = tab === TAB_CLUES && target.closest('button[data-open]');
+  if (named) {
+    const m = mods.find((x) => !x.off && x.dir === named.getAttribute('data-open'));
+    if (m) openMod(m);
+    return true;
+  }
   if (tab === TAB_CLUES && clueClick(target)) return true;
   const row = target.closest('article');
   if (!row) return false;
@@ -144,13 +150,14 @@ function otherRowClick(target) {
 // A clue's fix: its link opens by itself; "启用" and "关闭" switch the mod
 // through the change door, "关闭这一份" that copy alone; "搜索" looks for
 // the ID among the mods; "查看" opens the clue row of the mod named.
+// A click on a summary opens or closes what it sums up, by itself.
 function clueClick(target) {
-  if (target.closest('a')) return true;
+  if (target.closest('a, summary')) return true;
   const b = target.closest('button[data-enable], button[data-off], button[data-find], button[data-goto]');
   if (!b) return false;
   if (b.hasAttribute('data-enable')) {
     const i = mods.findIndex((m) => m.off && m.dir === b.getAttribute('data-enable'));
-    if (i >= 0) flip(i);
+    if (i >= 0) flip(i, true);
   } else if (b.hasAttribute('data-off')) {
     const m = mods.find((x) => !x.off && x.dir === b.getAttribute('data-off'));
     if (m) switchOffClue(m, b.hasAttribute('data-alone'));

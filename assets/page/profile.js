@@ -2,12 +2,14 @@
 
 const profileFields = ['alias', 'category', 'source', 'url', 'note'];
 
-function show(i) {
+// Opened on the field named by field, the note's for "写笔记".
+function show(i, field) {
   current = mods[i];
   const p = info(current);
   el('titleText').textContent = nameOf(current);
   for (const f of profileFields) el(f).value = p[f] == null ? '' : p[f];
   el('edit').showModal();
+  if (field) el(field).focus();
 }
 
 // A link as typed: without a scheme it gets "https://"; any scheme but

@@ -61,7 +61,8 @@ function folderSteps(d) {
     notes = new Map();
   }];
   const entries = Object.entries(d.mods);
-  for (const [n, s] of entries) steps.push(() => readRecord(n, s, count));
+  const targets = d.targets && typeof d.targets === 'object' ? d.targets : {};
+  for (const [n, s] of entries) steps.push(() => readRecord(n, s, count, own(targets, n)));
   // At most one record per name was read.
   steps.push(...checkSteps(count, entries.length));
   let k = 0;
@@ -74,7 +75,7 @@ function folderSteps(d) {
   return steps;
 }
 
-function readRecord(n, s, count) {
+function readRecord(n, s, count, targets) {
   let m = null;
   try {
     m = parse(s);
@@ -84,6 +85,8 @@ function readRecord(n, s, count) {
     return;
   }
   Object.assign(m, folderOf(n));
+  // What a Content Patcher pack changes, as the scan read it.
+  if (targets && typeof targets === 'object' && !Array.isArray(targets)) m.targets = targets;
   m.key = m.UniqueID.toLowerCase();
   mods.push(m);
   // SMAPI skips folders whose name begins with ".": a copy switched off

@@ -76,6 +76,7 @@ async function scan(asked) {
       if (token !== scanSeq) return;
       packs = archives.flatMap(zipRows);
     } else notice(d.error, { error: true, cause: 'scan' });
+    lostFolder = !emptyMods;
     // Asked to find the game by itself and found none: the path is the way on.
     noGame = !path && !emptyMods;
     render();
@@ -86,8 +87,12 @@ async function scan(asked) {
     if (emptyMods) await Promise.all([api('save', db), lastChange()]);
     return;
   }
+  // Found at last (by detection, or typed and scanned): the settings fold
+  // away again, giving their room back to the list.
+  if (noGame || lostFolder || d.path !== db.path) el('settings').open = false;
   noGame = false;
   emptyMods = false;
+  lostFolder = false;
   // The errors of an earlier scan or change stand no more: this one found the folder.
   if (dismissStale()) notice('已找到 ' + Object.keys(d.mods).length + ' 个模组');
   el('p').value = d.path;
@@ -104,7 +109,7 @@ async function scan(asked) {
   await recheck();
   if (!current()) return;
   packs = archives.flatMap(zipRows);
-  statusLine(d.stamp);
+  statusLine(d.stamp, d.logAt);
   header = null;
   el('versionText').textContent = '';
   render();
@@ -119,7 +124,7 @@ async function scan(asked) {
   Object.assign(d, l.error ? { log: '' } : l);
   if (!(await stepsThenTask(logSteps(d), current))) return;
   el('versionText').textContent = header ? 'SMAPI ' + header.smapi + '　·　星露谷 ' + header.game : '';
-  statusLine(d.stamp);
+  statusLine(d.stamp, d.logAt);
   render();
   const [saved] = await Promise.all([api('save', db), lastChange()]);
   if (saved !== true) notice('路径保存失败，请解压到可写目录', { error: true });
@@ -129,11 +134,16 @@ async function scan(asked) {
 }
 
 // The counts of the scan, with the mods SMAPI does not load once they are known.
-function statusLine(stamp) {
+function statusLine(stamp, logAt) {
   const on = mods.filter((m) => !m.off).length;
   const skipped = mods.filter((m) => notLoadedWhy(m)).length;
   el('statusText').textContent = '已启用 ' + on + '　已关闭 ' + (mods.length - on) + (skipped ? '　未加载 ' + skipped : '') +
-    '　／　日志时间　' + stamp + '　·　仅显示本次日志中的更新提示，未联网查新。';
+    '　／　日志时间　' + logStamp(stamp, logAt) + '　·　仅显示本次日志中的更新提示，未联网查新。';
+}
+
+// A log not found says where the program looked, and where to point it.
+function logStamp(stamp, logAt) {
+  return stamp === '未找到日志' && logAt ? '未找到日志（查找位置：' + logAt + '），可在设置中指定' : stamp;
 }
 
 // An empty path field has the program look for the game again.

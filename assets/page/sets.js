@@ -1,6 +1,8 @@
 // Mod sets: a set's records, its file, the set bar and the switch preview.
 
-// A set is a name and the mods switched on in it. Each mod stands as its
+// A set is a name and the mods switched on in it, and, when it keeps its
+// mods' settings, the key of its store of config.json copies on the
+// server ("settings"). Each mod stands as its
 // UniqueID, Name and Version, its folder below Mods and its Nexus number
 // when the page knows one, so that a set read on another machine can still
 // say what to download.
@@ -78,9 +80,11 @@ function withNeeds(set, all) {
   }
 }
 
-// The file a set is shared as, readable by people.
-function setFile(set) {
-  return JSON.stringify({ burrowSet: 1, name: set.name, mods: set.mods }, null, 2) + '\n';
+// The file a set is shared as, readable by people: version 2 carries the
+// settings it keeps, each copy's text as it is.
+function setFile(set, copies) {
+  const d = copies ? { burrowSet: 2, name: set.name, mods: set.mods, settings: copies } : { burrowSet: 1, name: set.name, mods: set.mods };
+  return JSON.stringify(d, null, 2) + '\n';
 }
 
 // Characters no Windows file name may hold become "_".
@@ -98,8 +102,8 @@ function readSet(text) {
   } catch {
     return refused;
   }
-  if (!d || typeof d !== 'object' || d.burrowSet !== 1 || typeof d.name !== 'string' || !d.name.trim() ||
-      !Array.isArray(d.mods)) return refused;
+  if (!d || typeof d !== 'object' || (d.burrowSet !== 1 && d.burrowSet !== 2) || typeof d.name !== 'string' ||
+      !d.name.trim() || !Array.isArray(d.mods)) return refused;
   const mods = [];
   for (const e of d.mods) {
     if (!e || typeof e !== 'object' || typeof e.UniqueID !== 'string' || !e.UniqueID.trim()) return refused;
@@ -109,7 +113,18 @@ function readSet(text) {
     if (/^\d+$/.test(n)) entry.nexus = n;
     mods.push(entry);
   }
-  return { name: d.name.trim(), mods };
+  const set = { name: d.name.trim(), mods };
+  if (d.burrowSet === 2 && d.settings != null) {
+    if (!Array.isArray(d.settings)) return refused;
+    set.copies = [];
+    for (const c of d.settings) {
+      if (!c || typeof c !== 'object' || typeof c.UniqueID !== 'string' || !c.UniqueID.trim() || typeof c.text !== 'string') return refused;
+      const copy = { UniqueID: c.UniqueID, text: c.text };
+      for (const f of ['Name', 'folder', 'file']) if (typeof c[f] === 'string') copy[f] = c[f];
+      set.copies.push(copy);
+    }
+  }
+  return set;
 }
 
 // The sets in the state document; a hand-edited file may hold anything there.
@@ -157,10 +172,10 @@ async function storeSets(sets, name) {
 }
 
 // The same name asks before the set it names is replaced; a new name goes last.
-function putSet(set) {
+async function putSet(set) {
   const sets = savedSets();
   const at = sets.findIndex((x) => x.name === set.name);
-  if (at >= 0 && !confirm('已有方案「' + set.name + '」，要替换它吗？')) return null;
+  if (at >= 0 && !(await ask('已有方案「' + set.name + '」，要替换它吗？', [], '替换'))) return null;
   if (at >= 0) sets[at] = set;
   else sets.push(set);
   return sets;
@@ -177,24 +192,55 @@ async function saveSet() {
     return;
   }
   const set = makeSet(name, mods);
-  const sets = putSet(set);
-  if (sets && (await storeSets(sets, name))) {
-    el('setName').value = '';
-    notice('已保存方案「' + name + '」，共 ' + set.mods.length + ' 项');
+  const sets = await putSet(set);
+  if (!sets) return;
+  let kept = '';
+  if (el('setKeep').checked) {
+    // A set saved again keeps its store, replaced by what its mods hold now.
+    const old = savedSets().find((x) => x.name === name);
+    const d = await api('keep', { path: db.path, set: old && old.settings ? old.settings : '', mods: keptMods(set, mods) });
+    if (!d || d.error) {
+      notice('方案未保存：' + (d && d.error ? d.error : '设置保存失败'), { error: true });
+      return;
+    }
+    set.settings = d.set;
+    kept = '，保存了 ' + d.kept + ' 个设置';
   }
+  const before = db.setNow;
+  db.setNow = name;
+  if (await storeSets(sets, name)) {
+    el('setName').value = '';
+    notice('已保存方案「' + name + '」，共 ' + set.mods.length + ' 项' + kept);
+  } else db.setNow = before;
+}
+
+// The installed mods of a set, as the server takes their settings: by
+// UniqueID, Name and folder without the off-prefix.
+function keptMods(set, all) {
+  return [...setRecords(set, all).wanted].map((m) => ({ UniqueID: m.UniqueID, Name: m.Name == null ? '' : String(m.Name), dir: m.dir }));
 }
 
 async function deleteSet() {
   const set = chosenSet();
-  if (!set || !confirm('删除方案「' + set.name + '」？')) return;
+  if (!set || !(await ask('删除方案「' + set.name + '」？', [], '删除'))) return;
   await storeSets(savedSets().filter((x) => x.name !== set.name));
 }
 
-function exportSet() {
+async function exportSet() {
   const set = chosenSet();
   if (!set) return;
+  let copies = null;
+  if (set.settings) {
+    const d = await api('copies', { set: set.settings });
+    if (!d || d.error) {
+      notice('无法导出方案的设置：' + (d && d.error ? d.error : '读取失败'), { error: true });
+      return;
+    }
+    copies = d.copies;
+    if (d.left) notice(d.left + ' 个设置文件不是 UTF-8 文本，没有写进方案文件', { error: true });
+  }
   const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob([setFile(set)], { type: 'application/json' }));
+  a.href = URL.createObjectURL(new Blob([setFile(set, copies)], { type: 'application/json' }));
   a.download = setFileName(set);
   document.body.append(a);
   a.click();
@@ -211,8 +257,20 @@ async function importSets(files) {
       notice(f.name + '：' + set.error, { error: true });
       continue;
     }
-    const sets = putSet(set);
-    if (!sets || !(await storeSets(sets, set.name))) continue;
+    const copies = set.copies;
+    delete set.copies;
+    const sets = await putSet(set);
+    if (!sets) continue;
+    if (copies) {
+      const old = savedSets().find((x) => x.name === set.name);
+      const d = await api('keep', { set: old && old.settings ? old.settings : '', copies });
+      if (!d || d.error) {
+        notice(f.name + '：方案中的设置无法保存（' + (d && d.error ? d.error : '保存失败') + '），没有导入', { error: true });
+        continue;
+      }
+      set.settings = d.set;
+    }
+    if (!(await storeSets(sets, set.name))) continue;
     const { missing } = setRecords(set, mods);
     if (missing.length) showDialog(importHtml(set, missing));
     else notice('已导入方案「' + set.name + '」，其中的模组都已安装');
@@ -262,8 +320,54 @@ function switchSet() {
 
 function showPlan(set) {
   const plan = setPlan(set, mods);
-  shownPlan = { set, plan };
-  showDialog(planHtml(set, plan));
+  const sides = settingSides(set, plan);
+  shownPlan = { set, plan, sides };
+  showDialog(planHtml(set, plan, sides));
+  if (sides) settingsPreview(set, plan, sides);
+}
+
+// The settings a switch carries: the current set's, saved first when it
+// keeps them (leave), and the chosen set's copies written (enter); null
+// when neither keeps settings.
+function settingSides(set, plan) {
+  // The set chosen when it is the current one: its settings are saved, not written.
+  const now = savedSets().find((x) => x.name === db.setNow);
+  const leave = now && now.settings ? { set: now.settings, name: now.name, mods: keptMods(now, mods) } : null;
+  const enter = set.settings ? { set: set.settings, mods: keptMods({ mods: set.mods }, mods.filter((m) => !m.packOff)) } : null;
+  if (!leave && !enter) return null;
+  return { leave, enter };
+}
+
+function sidesBody(plan, sides) {
+  const body = { path: db.path, off: plan.off.map((m) => m.dir), on: plan.on.map((m) => m.dir) };
+  if (sides && sides.leave) body.leave = { set: sides.leave.set, mods: sides.leave.mods };
+  if (sides && sides.enter) body.enter = sides.enter;
+  return body;
+}
+
+// The switch's dry run tells what the settings part would do, once the
+// dialog stands: the counts, and the copies kept for mods not installed.
+async function settingsPreview(set, plan, sides) {
+  const d = await api('apply', { ...sidesBody(plan, sides), check: true });
+  const line = el('setSettings');
+  if (!line || !shownPlan || shownPlan.plan !== plan) return;
+  if (!d || d.error) {
+    line.textContent = '无法预览设置：' + (d && d.error ? d.error : '预览失败');
+    return;
+  }
+  line.textContent = settingsLine(set, sides, d);
+  if (d.kept && d.kept.length) line.insertAdjacentHTML('afterend', foldedList('方案中还保存着这些模组的设置：', d.kept, keptItem));
+}
+
+function settingsLine(set, sides, d) {
+  const saved = sides.leave ? '将保存当前组合「' + sides.leave.name + '」的 ' + d.saved + ' 个设置' : '';
+  const same = sides.leave && sides.enter && sides.leave.set === sides.enter.set;
+  const written = sides.enter && !same ? '换上「' + set.name + '」的 ' + d.written + ' 个设置' : '';
+  return saved && written ? saved + '，并' + written : saved || '将' + written;
+}
+
+function keptItem(c) {
+  return esc(c.Name || c.UniqueID) + ' <small>' + esc(c.UniqueID) + '</small>（未安装，设置已保留）';
 }
 
 function showDialog(html) {
@@ -323,18 +427,19 @@ function needItem({ need, by }) {
   return by.map((m) => esc(titleOf(m))).join('、') + ' 需要 ' + esc(name) + (record ? '' : '（未安装）');
 }
 
-function planHtml(set, plan) {
+function planHtml(set, plan, sides) {
   const changes = plan.off.length + plan.on.length;
   planLists = [];
-  let h = '<b id="setPlanTitle">切换到方案「' + esc(set.name) + '」</b><p>' +
+  let h = '<b id="setPlanTitle">将切换到方案「' + esc(set.name) + '」</b><p>' +
     (changes ? '将停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项。' : '没有需要切换的模组。') + '</p>' +
+    (sides ? '<p id="setSettings">正在查看各模组的设置…</p>' : '') +
     foldedList('停用 ' + plan.off.length + ' 项', plan.off, modItem) + foldedList('启用 ' + plan.on.length + ' 项', plan.on, modItem) +
     missingHtml(plan.missing) +
     foldedList('以下 ' + plan.packed.length + ' 项所在的整合包文件夹已整体关闭，不会启用：', plan.packed, modItem) +
     foldedList('以下模组需要的前置将处于关闭状态，SMAPI 会拒绝加载它们：', needGroups(plan.needs), needItem);
   if (plan.needs.some((n) => n.record)) h += '<button type="button" data-act="needs">一并启用这些前置</button>';
   return h + '<div><button type="button" data-act="close">取消</button>' +
-    (changes ? '<button type="button" class="primary" data-act="go">切换</button>' : '') + '</div>';
+    (changes || sides ? '<button type="button" class="primary" data-act="go">切换</button>' : '') + '</div>';
 }
 
 function importHtml(set, missing) {
@@ -344,12 +449,28 @@ function importHtml(set, missing) {
 }
 
 function applyPlan() {
-  const { set, plan } = shownPlan;
+  const { set, plan, sides } = shownPlan;
   el('setPlan').close();
-  return runChange(() => api('apply', { path: db.path, off: plan.off.map((m) => m.dir), on: plan.on.map((m) => m.dir) }), {
-    said: () => '已切换到方案「' + set.name + '」：停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项',
-    action: { label: '撤销上次更改', run: undo },
+  return runChange(() => api('apply', { ...sidesBody(plan, sides), name: set.name }), {
+    went: () => setCurrent(set.name),
+    said: (d) => '已切换到方案「' + set.name + '」：停用 ' + plan.off.length + ' 项，启用 ' + plan.on.length + ' 项' +
+      (sides ? '；保存 ' + (d.saved || 0) + ' 个设置，换上 ' + (d.written || 0) + ' 个设置' : ''),
   });
+}
+
+// The set the Mods folder was last switched to (or saved from), whose
+// settings the next switch saves first; an undone switch gives back the
+// one before.
+function setCurrent(name) {
+  db.setWas = db.setNow;
+  db.setNow = name;
+  return api('save', db);
+}
+
+function setUndone() {
+  db.setNow = db.setWas;
+  delete db.setWas;
+  return api('save', db);
 }
 
 function wireSets() {

@@ -46,6 +46,8 @@ function wire() {
     const b = e.target.closest('button');
     if (b && b.closest('#shot')) nextPicture();
     else if (b && b.hasAttribute('data-backup')) restore(b.getAttribute('data-backup'));
+    else if (b && b.id === 'backupLink') toBackups();
+    else if (b && b.getAttribute('data-act') === 'note') show(panel.i, 'note');
     else if (b) show(panel.i);
   });
   // Load events don't bubble; the panel takes them on their way down.
@@ -76,9 +78,10 @@ function wireKeys() {
       if (enter(e)) scan();
     });
   }
-  // Escape closes the editor by itself, without saving.
+  // Escape closes the editor by itself, without saving; Enter saves from a
+  // one-line field, Ctrl+Enter from the note's lines too.
   el('edit').addEventListener('keydown', (e) => {
-    if (!enter(e) || !e.target.matches('input, select')) return;
+    if (!enter(e) || !(e.target.matches('input, select') || (e.ctrlKey && e.target.matches('textarea')))) return;
     e.preventDefault();
     save();
   });

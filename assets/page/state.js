@@ -26,6 +26,9 @@ let seq = 0;
 let scanSeq = 0;
 // Whether the last scan, asked to find the game by itself, found none.
 let noGame = false;
+// The last scan found no folder at the path given, so that the next one that
+// does folds the settings away.
+let lostFolder = false;
 // Whether the last scan found the Mods folder holding no mod at all.
 let emptyMods = false;
 // Beside errors, per clue index: the log lines that follow a log clue and the

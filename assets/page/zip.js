@@ -98,7 +98,7 @@ function changeLines(name, changes, all) {
   return changes.map((c) => {
     const title = c.name || c.id;
     const about = { name: title, id: c.id, version: c.to == null ? '' : String(c.to), have: c.from == null ? '' : String(c.from) };
-    if (c.overlay) {
+    if (c.overlay || c.kind === 'overlay') {
       return { text: name + '　汉化/补丁：覆盖到已装的 ' + title, verdict: { kind: 'overlay', label: '覆盖 ' + c.overlay + ' 个文件', ...about } };
     }
     const folder = String(c.dir || '').toLowerCase().split(sep).slice(0, -1).join('/');
@@ -173,15 +173,34 @@ function looseFiles(d) {
   return d.loose + ' 个不属于任何模组的文件（如 ' + d.ignored[0].replace(/^.*[\\/]/, '') + '）';
 }
 
+// An /install call for an archive of the ZIP tab: by the digest the server
+// kept it under, once it has one, else (and when the server no longer has
+// it) with the file itself. fields: the form's text fields.
+async function sendArchive(pack, fields, progress) {
+  for (;;) {
+    const form = new FormData();
+    for (const [k, v] of Object.entries(fields)) form.append(k, v);
+    if (pack.digest) {
+      form.append('digest', pack.digest);
+      form.append('filename', pack.file.name);
+    } else form.append('file', pack.file, pack.file.name);
+    // Named by its digest, nothing goes up: the install is under way at once.
+    if (pack.digest && progress) progress(1);
+    const d = await api('install', form, pack.digest ? undefined : progress);
+    if (d && d.gone === true && pack.digest) {
+      pack.digest = '';
+      continue;
+    }
+    if (d && typeof d.digest === 'string') pack.digest = d.digest;
+    return d;
+  }
+}
+
 // The server's dry run of installing the archive: what it would do, or the
 // refusal it would give, with nothing written. The refusal stands on the
 // archive's line.
 async function dryRun(pack) {
-  const form = new FormData();
-  form.append('path', db.path);
-  form.append('check', '1');
-  form.append('file', pack.file, pack.file.name);
-  const d = await api('install', form);
+  const d = await sendArchive(pack, { path: db.path, check: '1' });
   pack.dry = d && typeof d === 'object' ? d : { error: '安装失败' };
   pack.error = pack.dry.error || '';
 }
@@ -258,7 +277,8 @@ function zipRow(r, first) {
 // A line may break after a separator in a file or folder name, so that a
 // long name breaks there rather than anywhere in a word.
 function breakable(text) {
-  return esc(text).replace(/([/\\_.\-])(?=[^\s　])/g, '$1<wbr>');
+  // Never inside a version number: "1.49.0" stays whole on its line.
+  return esc(text).replace(/([/\\_.\-])(?=[^\s　])/g, (c, _, at, all) => (c === '.' && /\d/.test(all[at - 1] || '') && /\d/.test(all[at + 1] || '') ? c : c + '<wbr>'));
 }
 
 function progressBar(name, share) {
@@ -277,22 +297,17 @@ function showProgress(name, share) {
 async function install(j) {
   const pack = archives[j];
   if (busy || !pack || !pack.action) return;
-  if (pack.action.ask && !confirm(pack.action.ask)) return;
+  if (pack.action.ask && !(await ask(pack.action.ask, [], pack.action.label))) return;
   pack.state = 'running';
   pack.share = 0;
   pack.error = '';
   render();
   try {
-    const d = await runChange(() => {
-      const form = new FormData();
-      form.append('path', db.path);
-      form.append('file', pack.file, pack.file.name);
-      return api('install', form, (share) => {
-        pack.share = share;
-        if (share === 1) render();
-        else showProgress(j, share);
-      });
-    }, {
+    const d = await runChange(() => sendArchive(pack, { path: db.path }, (share) => {
+      pack.share = share;
+      if (share === 1) render();
+      else showProgress(j, share);
+    }), {
       failure: '安装失败',
       refused: (why) => {
         pack.error = why;

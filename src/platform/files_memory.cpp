@@ -1,5 +1,7 @@
 // Whole files and folder creation in the in-memory tree.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/memory_world.h"
 
@@ -113,6 +115,24 @@ Error removeFile(const std::string& path) {
 }
 
 // handle_ holds the file's key.
+// The file's bytes as they stand at the opening, handed out from a copy.
+FileReader::FileReader(const std::string& path, Links links) {
+  Contents c = readFile(path, UINT64_MAX, links);
+  if ((err_ = c.err)) return;
+  bytes_ = std::move(c.bytes);
+  handle_ = &bytes_;
+}
+
+FileReader::~FileReader() = default;
+
+long long FileReader::read(void* out, std::size_t n) {
+  if (!handle_) return -1;
+  n = std::min(n, bytes_.size() - at_);
+  std::memcpy(out, bytes_.data() + at_, n);
+  at_ += n;
+  return static_cast<long long>(n);
+}
+
 NewFile::NewFile(const std::string& path) {
   memory::Held h = memory::hold();
   const std::string key = native::clean(path);

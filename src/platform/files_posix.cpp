@@ -175,6 +175,44 @@ Error removeFile(const std::string& path) {
   return {};
 }
 
+FileReader::FileReader(const std::string& path, Links links) {
+  if (holdsNul(path)) {
+    err_ = nulInPath();
+    return;
+  }
+  const int noLink = links == Links::Refuse ? O_NOFOLLOW : 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noLink);
+  if (fd < 0) {
+    const int code = errno;
+    err_ = errorOf(code);
+    err_.link = noLink != 0 && code == ELOOP;
+    return;
+  }
+  struct stat st;
+  const int bad = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (bad != 0) {
+    err_ = errorOf(bad);
+    ::close(fd);
+    return;
+  }
+  handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+}
+
+FileReader::~FileReader() {
+  if (handle_) ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(handle_) - 1));
+}
+
+long long FileReader::read(void* out, std::size_t n) {
+  if (!handle_) return -1;
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(handle_) - 1);
+  for (;;) {
+    ssize_t got = ::read(fd, out, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) err_ = errorOf(errno);
+    return got;
+  }
+}
+
 NewFile::NewFile(const std::string& path) {
   if (holdsNul(path)) {
     err_ = nulInPath();

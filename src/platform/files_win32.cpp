@@ -206,6 +206,27 @@ std::wstring underWineByUnixName(const std::wstring& w) {
 
 }  // namespace
 
+FileReader::FileReader(const std::string& path, Links links) {
+  Handle f;
+  if ((err_ = openToRead(path, links, f))) return;
+  handle_ = f.h;
+  f.h = INVALID_HANDLE_VALUE;
+}
+
+FileReader::~FileReader() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+long long FileReader::read(void* out, std::size_t n) {
+  if (!handle_) return -1;
+  DWORD got = 0;
+  if (!ReadFile(static_cast<HANDLE>(handle_), out, static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)), &got, nullptr)) {
+    err_ = lastError();
+    return -1;
+  }
+  return got;
+}
+
 NewFile::NewFile(const std::string& path) {
   auto fp = filePath(path);
   if (!fp.ok) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,27 @@ constexpr std::uint64_t kReadLimit = 4 << 20;
 // not read. For files inside the Mods folder.
 enum class Links { Follow, Refuse };
 Contents readFile(const std::string& path, std::uint64_t limit = kReadLimit, Links links = Links::Follow);
+
+// A regular file read a piece at a time, opened as readFile opens it (links
+// as `links` says, devices and pipes refused): a long log goes out as it is
+// read, never held whole.
+class FileReader {
+ public:
+  FileReader(const std::string& path, Links links);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  // The failure of the opening or of the last read.
+  const Error& error() const { return err_; }
+  // Reads up to n bytes into out: the count, 0 at the end, -1 on a failure.
+  long long read(void* out, std::size_t n);
+
+ private:
+  void* handle_ = nullptr;
+  Error err_;
+  std::string bytes_;  // the in-memory side's copy
+  std::size_t at_ = 0;
+};
 
 // Creates or truncates the file (0644 when created, as the umask allows, as
 // a player's own tools make files), writes all bytes and,
@@ -198,6 +220,14 @@ const std::vector<std::string>& gameNames();
 // The bytes read in a Windows code page (936: the Chinese GBK; 437: the first
 // PC's), as UTF-8; nothing when they are not valid text in it.
 std::optional<std::string> fromCodePage(std::string_view bytes, unsigned codePage);
+
+// tasks_*: a few threads for work whose parts don't touch each other.
+
+// Runs task(0) … task(n - 1), each once, on up to `threads` threads (the
+// caller's among them), taken in order, and returns once every one has run.
+// The in-memory side runs them one after another on the caller's thread, so
+// that a test's failures come in a repeatable order.
+void forEachTask(std::size_t n, unsigned threads, const std::function<void(std::size_t)>& task);
 
 // system_*: process-wide services and the default places.
 

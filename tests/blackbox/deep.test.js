@@ -54,9 +54,10 @@ test('65,535 files go into one folder; an entry 65 folders deep is refused', { t
   for (let i = 0; i < 65535; i++) members.push({ name: `Full/f${i}.txt`, data: String(i), method: 0 });
   // Seconds alone; the whole suite running beside it on a loaded machine may take longer.
   const install = async (ms) => {
-    const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(ms), 'mod.zip')]);
+    const archive = z.zipArchive(ms);
+    const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(archive, 'mod.zip')]);
     const res = await h.sendPost(srv, '/install', body, { headers: { 'Content-Type': z.contentType }, timeout: 240000 });
-    return JSON.parse(res.body.toString('utf8'));
+    return h.installAnswer(res, archive);
   };
   assert.strictEqual((await install(members)).ok, true);
   const names = fs.readdirSync(path.join(g.mods, 'Full'));

@@ -28,9 +28,10 @@ function listing(dir) {
 }
 
 async function install(srv, g, members) {
-  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(members), 'mod.zip')]);
+  const archive = z.zipArchive(members);
+  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(archive, 'mod.zip')]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 test('a hand-written journal naming places outside Mods is set aside and moves nothing', async (t) => {

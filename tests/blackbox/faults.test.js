@@ -67,7 +67,7 @@ test('slow clients holding many connections don\'t keep the page from being serv
   const srv = await h.start();
   t.after(() => srv.stop());
   const get = (target) => h.send(srv, 'GET', target);
-  const targets = ['/' + srv.key, ...['lace.ttf', 'script.ttf', 'type.ttf'].map((f) => `/${srv.key}/${f}`)];
+  const targets = ['/' + srv.key, ...['lace-0.ttf', 'script-0.ttf', 'type-0.ttf'].map((f) => `/${srv.key}/${f}`)];
   const whole = {};
   for (const target of targets) whole[target] = (await get(target)).body;
   assert.strictEqual(await save(srv, '{"slow":"clients"}'), 'true\n');

@@ -159,12 +159,31 @@ function parse(buf, atEnd = false, isHead = false) {
   }
   const body = buf.subarray(h + 4);
   if (isHead) return { status, headers, body: body.subarray(0, 0) };
+  if (/^chunked$/i.test(headers['transfer-encoding'] || '')) {
+    const whole = dechunk(body);
+    return whole ? { status, headers, body: whole } : null;
+  }
   if (headers['content-length'] !== undefined) {
     const n = Number(headers['content-length']);
     if (body.length < n) return null;
     return { status, headers, body: body.subarray(0, n) };
   }
   return atEnd ? { status, headers, body } : null;
+}
+
+// A chunked body's bytes, or null until its last chunk is in.
+function dechunk(body) {
+  const parts = [];
+  for (let at = 0; ;) {
+    const eol = body.indexOf('\r\n', at);
+    if (eol < 0) return null;
+    const n = parseInt(body.subarray(at, eol).toString('latin1'), 16);
+    if (Number.isNaN(n)) throw new Error('bad chunk size: ' + body.subarray(at, eol).toString('latin1').slice(0, 40));
+    if (n === 0) return body.length >= eol + 4 ? Buffer.concat(parts) : null;
+    if (body.length < eol + 2 + n + 2) return null;
+    parts.push(body.subarray(eol + 2, eol + 2 + n));
+    at = eol + 2 + n + 2;
+  }
 }
 
 // A request as raw bytes. headers is a list of [name, value] pairs, so that
@@ -250,4 +269,13 @@ function cpuSeconds(srv) {
   }
 }
 
-Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB, cpuSeconds });
+// An /install answer as the tests compare it: the SHA-256 the server kept
+// the uploaded archive by, checked against the archive sent, taken out.
+function installAnswer(res, archive) {
+  const answer = JSON.parse(res.body.toString('utf8'));
+  require('node:assert').strictEqual(answer.digest, require('node:crypto').createHash('sha256').update(archive).digest('hex'));
+  delete answer.digest;
+  return answer;
+}
+
+Object.assign(module.exports, { fromProgramPath, stateDir, send, sendPost, residentKiB, cpuSeconds, installAnswer });

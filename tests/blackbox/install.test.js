@@ -29,10 +29,11 @@ function tree(dir) {
 const outsideBackups = (g) => Object.fromEntries(Object.entries(tree(g.mods)).filter(([k]) => !k.startsWith(BACKUP)));
 
 async function install(srv, g, members, filename = 'mod.zip', p = g.arg) {
-  const body = z.formParts([{ name: 'path', data: p }, z.filePart(z.zipArchive(members), filename)]);
+  const archive = z.zipArchive(members);
+  const body = z.formParts([{ name: 'path', data: p }, z.filePart(archive, filename)]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
   assert.strictEqual(res.status, 200);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 const lantern = (version, extra = []) => [
@@ -152,6 +153,31 @@ test('a manifest at the top installs under the archive\'s name; three backups ar
     { error: '找不到这个备份，请刷新后再试' });
 });
 
+// An upload is kept by its SHA-256: the page's later dry runs and its
+// install name the digest (with the file's name, which a manifest at the
+// archive's top takes) and send nothing again; a digest the server doesn't
+// have says so, for the page to send the file.
+test('an uploaded archive is kept by its SHA-256: later dry runs and the install name it; one it lacks is gone', async (t) => {
+  const { g, srv } = await scanned(t, { 'Other/manifest.json': manifest('Other', '1') });
+  const archive = z.zipArchive([{ name: 'manifest.json', data: manifest('Top', '1.0') }]);
+  const digest = require('node:crypto').createHash('sha256').update(archive).digest('hex');
+  const send = async (fields, file) => JSON.parse((await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg }, ...fields,
+    ...(file ? [z.filePart(file, 'Top Mod.zip')] : [])]), [['Content-Type', z.contentType]])).body.toString('utf8'));
+  const check = { name: 'check', data: '1' };
+  const named = [{ name: 'digest', data: digest }, { name: 'filename', data: 'Top Mod.zip' }];
+  const first = await send([check], archive);
+  assert.strictEqual(first.digest, digest);
+  assert.deepStrictEqual(first.changes.map((c) => [c.dir, c.to]), [['Top Mod', '1.0']]);
+  assert.deepStrictEqual(await send([check, ...named]), first);
+  const real = await send(named);
+  assert.strictEqual(real.ok, true, JSON.stringify(real));
+  assert.strictEqual(real.digest, digest);
+  assert.strictEqual(JSON.parse(fs.readFileSync(path.join(g.mods, 'Top Mod', 'manifest.json'))).Version, '1.0');
+  assert.deepStrictEqual(await send([check, { name: 'digest', data: '0'.repeat(64) }, named[1]]),
+    { error: '程序已不再保留这个压缩包，请重新选择它', gone: true });
+  assert.deepStrictEqual(await send([check]), { error: '没有收到可读取的压缩包' });
+});
+
 test('an undo refuses when the disk no longer looks as the change left it', async (t) => {
   const { g, srv } = await scanned(t, { 'Lantern/manifest.json': manifest('Lantern.Path', '1.0') });
   assert.strictEqual((await install(srv, g, lantern('2.0'))).ok, true);
@@ -214,7 +240,7 @@ test('RAR, 7z, names no encoding reads and a count that hides entries are refuse
   const before = tree(g.mods);
   const post = async (bytes) => {
     const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(bytes, 'mod.zip')]);
-    return JSON.parse((await h.call(srv, '/install', body, [['Content-Type', z.contentType]])).body.toString('utf8'));
+    return h.installAnswer(await h.call(srv, '/install', body, [['Content-Type', z.contentType]]), bytes);
   };
   const mod = [{ name: 'M/manifest.json', data: manifest('M', '1') }, { name: 'M/a.txt', data: 'a' },
     { name: 'M/b.txt', data: 'b' }];

@@ -36,13 +36,15 @@ const outsideBackups = (g) => Object.fromEntries(Object.entries(tree(g.mods)).fi
 async function post(srv, g, members, filename, check) {
   const fields = [{ name: 'path', data: g.arg }];
   if (check) fields.push({ name: 'check', data: '1' });
-  const body = z.formParts([...fields, z.filePart(z.zipArchive(members), filename)]);
+  const archive = Buffer.isBuffer(members) ? members : z.zipArchive(members);
+  const body = z.formParts([...fields, z.filePart(archive, filename)]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
   assert.strictEqual(res.status, 200);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
-// The dry run, then the real one; both answers, which must agree.
+// The dry run, then the real one; both answers, which must agree. members:
+// the archive's, or the archive itself.
 async function install(srv, g, members, filename = 'mod.zip') {
   const before = tree(g.mods);
   const dry = await post(srv, g, members, filename, true);
@@ -225,6 +227,50 @@ test('a Content Patcher translation keeps content.json and the assets; one that 
   assert.deepStrictEqual(await install(srv, g, [{ name: 'LookupAnything/manifest.json', data: lookup('查询一切') },
     { name: 'LookupAnything/i18n/zh.json', data: '{}' }]),
   { error: '查询一切 缺少 LookupAnything.dll，不是完整的模组，也没有可覆盖的已装版本' });
+});
+
+const zipOf = async (srv, zip) => JSON.parse((await h.call(srv, '/zip', z.formParts([z.filePart(zip)]),
+  [['Content-Type', z.contentType]])).body.toString('utf8'));
+
+// All-in-one packs (整合包) hold hundreds of mods: a hundred and one were
+// refused as if the 101st manifest could not be read, and /zip listed 100.
+test('101 mods, and 5,000 in one pack folder, install whole and /zip lists every one; past the bound it says so', { timeout: 600000 }, async (t) => {
+  const { g, srv } = await scanned(t, {});
+  const mods = (n, top) => Array.from({ length: n }, (_, i) => [
+    { name: `${top}M${i}/manifest.json`, data: manifest(`${top ? 'All' : 'Top'}.M${i}`, '1.0', `M${i}`) },
+    { name: `${top}M${i}/content.json`, data: `{"Format": "2.0.0", "n": ${i}}` },
+  ]).flat();
+  for (const [n, top, kind] of [[101, '', 'new'], [5000, '整合包/', 'part']]) {
+    const zip = z.zipArchive(mods(n, top));
+    assert.strictEqual(Object.keys(await zipOf(srv, zip)).length, n);
+    const res = await install(srv, g, zip);
+    assert.strictEqual(res.changes.length, n, JSON.stringify(res).slice(0, 300));
+    assert.deepStrictEqual([...new Set(res.changes.map((c) => c.kind))], [kind]);
+    assert.strictEqual(fs.readFileSync(path.join(g.mods, top, `M${n - 1}`, 'content.json'), 'utf8'), `{"Format": "2.0.0", "n": ${n - 1}}`);
+  }
+  const over = z.zipArchive(Array.from({ length: 10001 }, (_, i) => ({ name: `X${i}/manifest.json`, data: manifest(`X${i}`, '1') })));
+  const refusal = { error: '压缩包里的模组超过 10000 个，请分批安装' };
+  assert.deepStrictEqual(await install(srv, g, over), refusal);
+  assert.deepStrictEqual(await zipOf(srv, over), refusal);
+});
+
+// The dry run once said ok where the install then refused: it reads every
+// entry it would write to its end, as the install does.
+test('a bad CRC and a download cut short are refused by the dry run in the install\'s own words', async (t) => {
+  const { g, srv } = await scanned(t, { 'Lantern/manifest.json': manifest('Lantern', '1') });
+  const members = [{ name: 'Lantern/manifest.json', data: manifest('Lantern', '2') },
+    { name: 'Lantern/assets/light.png', data: 'png '.repeat(5000) },
+    { name: 'Lantern/i18n/zh.json', data: '{"light": "灯"}', crc: 1 }];
+  assert.deepStrictEqual(await install(srv, g, members), { error: '压缩包条目无法解压：Lantern/i18n/zh.json（CRC-32 校验不符）' });
+  // A translation laid over the mod: its loose files are read too.
+  assert.deepStrictEqual(await install(srv, g, [{ name: 'Lantern/i18n/de.json', data: 'de', crc: 7 }]),
+    { error: '压缩包条目无法解压：Lantern/i18n/de.json（CRC-32 校验不符）' });
+  const whole = z.zipArchive(members.slice(0, 2));
+  const cut = { error: '压缩包不完整，可能没有下载完，请重新下载' };
+  for (const at of [100, whole.length / 2, whole.length - 3]) {
+    assert.deepStrictEqual(await install(srv, g, whole.subarray(0, at)), cut, `cut at ${at}`);
+    assert.deepStrictEqual(await zipOf(srv, whole.subarray(0, at)), cut, `cut at ${at}`);
+  }
 });
 
 test('an update goes into the copy that is on, beside a switched-off one; two that are on refuse', async (t) => {

@@ -55,6 +55,15 @@ function snapshot(dir, knownStamps) {
 }
 const hashes = (snap) => new Set(JSON.parse(snap).map(([, v]) => v).filter((v) => v));
 
+// The sets' settings stores in the state folder, for a switch that carries
+// settings: the store a switch set aside is named by its change's random
+// id, which two runs don't share.
+function storesSnapshot(state) {
+  const dir = path.join(state, 'WillowBurrow', 'settings');
+  if (!fs.existsSync(dir)) return '[]';
+  return JSON.stringify(JSON.parse(snapshot(dir, new Set())).map(([k, v]) => [k.replace(/^\.burrow-old-[0-9a-f]{16}/, '.burrow-old-ID'), v]).sort());
+}
+
 // Under Wine a program the killed server had started (tasklist's stand-in)
 // can hang on for good, and enough of them keep Wine from starting more:
 // those of this scenario's servers, known by their state folder, are ended.
@@ -78,7 +87,7 @@ function start(t, env) {
 // One kind of change: a game folder and state folder kept at fixed places
 // (the journal names absolute paths), put back from a template before each
 // trial.
-async function scenario(t, { name, files, prepare, request }) {
+async function scenario(t, { name, files, prepare, request, stores = false }) {
   const work = h.tempDir('burrow-kill-');
   const g = makeGame(files);
   fs.mkdirSync(path.join(g.game, 'Saves', 'Farm_1'), { recursive: true });
@@ -103,7 +112,10 @@ async function scenario(t, { name, files, prepare, request }) {
   save();
   const stampsOf = () => new Set(fs.existsSync(path.join(g.mods, BACKUP)) ? fs.readdirSync(path.join(g.mods, BACKUP)) : []);
   const known = stampsOf();
-  const before = snapshot(g.mods, known);
+  // The Mods folder, and with stores the settings stores beside it, as one.
+  const whole = () => (stores ? JSON.stringify([...JSON.parse(snapshot(g.mods, known)), ...JSON.parse(storesSnapshot(state)).map(([k, v]) => ['(settings)/' + k, v])])
+    : snapshot(g.mods, known));
+  const before = whole();
   // The game folder around Mods, which no change may touch.
   const inMods = path.relative(g.root, g.mods).split(path.sep).join('/') + '/';
   const outside = () => JSON.stringify(JSON.parse(snapshot(g.root, new Set())).filter(([k]) => !k.startsWith(inMods)));
@@ -127,7 +139,7 @@ async function scenario(t, { name, files, prepare, request }) {
     await h.post(again, '/last', {});
     await again.stop();
     endOrphans(env.LOCALAPPDATA);
-    return { snap: snapshot(g.mods, known), around: outside(), answer, ms };
+    return { snap: whole(), around: outside(), answer, ms };
   }
   const clean = await trial({}, (srv, answered, pending) => pending);
   assert.strictEqual(clean.answer && clean.answer.ok, true, JSON.stringify(clean.answer));
@@ -184,9 +196,10 @@ for (const [dir, id] of [['A', 'A.Mod'], ['B', 'B.Mod'], ['C', 'C.Mod']]) {
   }
 }
 async function install(srv, g) {
-  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(update), 'three.zip')]);
+  const archive = z.zipArchive(update);
+  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(archive, 'three.zip')]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 // A translation carrying the mod's manifest, laid over the installed mod.
@@ -199,9 +212,10 @@ const translation = [
   { name: 'Lookup Anything 汉化/LookupAnything/assets/0.txt', data: '汉化后的文本' },
 ];
 async function overlay(srv, g) {
-  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(z.zipArchive(translation), 'Lookup Anything 汉化.zip')]);
+  const archive = z.zipArchive(translation);
+  const body = z.formParts([{ name: 'path', data: g.arg }, z.filePart(archive, 'Lookup Anything 汉化.zip')]);
   const res = await h.call(srv, '/install', body, [['Content-Type', z.contentType]]);
-  return JSON.parse(res.body.toString('utf8'));
+  return h.installAnswer(res, archive);
 }
 
 test('killed at any moment, a change is undone whole or done whole, and nothing is lost', { concurrency: true }, async (t) => {
@@ -222,6 +236,24 @@ test('killed at any moment, a change is undone whole or done whole, and nothing 
         ...modFiles(`${OFF}D`, 'D', '1'), ...modFiles('Pack/E', 'E', '1'), ...modFiles(`Pack/${OFF}F`, 'F', '1') },
       request: (srv, g) => h.post(srv, '/apply', { path: g.arg, off: ['A', 'B', ['Pack', 'E'].join(h.underWine ? '\\' : '/')],
         on: ['C', 'D', ['Pack', 'F'].join(h.underWine ? '\\' : '/')] }),
+    })),
+    t.test('a set switch that carries settings', (t) => scenario(t, {
+      name: 'apply with settings', stores: true,
+      files: { ...modFiles('A', 'A', '1'), ...modFiles('B', 'B', '1'), ...modFiles(`${OFF}C`, 'C', '1'), ...modFiles('D', 'D', '1') },
+      prepare: async (srv, g) => {
+        // The set left: A, B and D as they are; the set entered: its own
+        // settings for B, C and D, and for E, which is not installed.
+        const left = await h.post(srv, '/keep', { path: g.arg, set: 'aaaaaaaaaaaaaaaa',
+          mods: ['A', 'B', 'D'].map((d) => ({ UniqueID: d, Name: d, dir: d })) });
+        assert.strictEqual(left.kept, 3, JSON.stringify(left));
+        const entered = await h.post(srv, '/keep', { set: 'bbbbbbbbbbbbbbbb',
+          copies: ['B', 'C', 'D', 'E'].map((d) => ({ UniqueID: d, text: `{"farm":"other ${d}"}` })) });
+        assert.strictEqual(entered.kept, 4, JSON.stringify(entered));
+        for (const d of ['A', 'B']) fs.writeFileSync(path.join(g.mods, d, 'config.json'), `{"played":"${d}"}`);
+      },
+      request: (srv, g) => h.post(srv, '/apply', { path: g.arg, off: ['A'], on: ['C'],
+        leave: { set: 'aaaaaaaaaaaaaaaa', mods: ['A', 'B', 'D'].map((d) => ({ UniqueID: d, Name: d, dir: d })) },
+        enter: { set: 'bbbbbbbbbbbbbbbb', mods: ['B', 'C', 'D'].map((d) => ({ UniqueID: d, Name: d, dir: d })) } }),
     })),
     t.test('an undo of a three-mod install', (t) => scenario(t, {
       name: 'undo', files: three,

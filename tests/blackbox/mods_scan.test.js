@@ -5,6 +5,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
+const sep = h.underWine ? '\\' : '/';
 const z = require('./zipfile');
 const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
 
@@ -13,6 +14,28 @@ const NO_MANIFEST = '未找到 manifest.json，请检查目录和读取权限';
 const NO_SMAPI = '这里没有 SMAPI：请填写装有 SMAPI 的游戏文件夹，或其中的 Mods 文件夹。';
 const NO_LOG = '未找到日志';
 const LOG_TOO_BIG = '日志超过 64 MB，已跳过';
+
+// What a Content Patcher pack changes, read from its files on disk: an
+// include is followed inside the pack, not through a link (under Wine a
+// Unix link looks like a plain folder or file), nor out of the pack.
+test('the targets of a Content Patcher pack, its includes inside its folder only', async (t) => {
+  const cp = JSON.stringify({ Name: 'Pack', UniqueID: 'a.pack', ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } });
+  const include = (target) => JSON.stringify({ Changes: [{ Action: 'EditImage', Target: target }] });
+  const g = makeGame({
+    '[CP] Pack/manifest.json': cp,
+    '[CP] Pack/content.json': '\uFEFF{ // seasonal\n "Changes": [ { "Action": "Include", "FromFile": "assets/in.json, linked/out.json, file.json, ../Other/x.json" },' +
+      ' { "Action": "Load", "Target": "Portraits/Abigail, Characters/Abigail", "When": { "Season": "spring" }, }, ], }',
+    '[CP] Pack/assets/in.json': include('LooseSprites/Cursors'),
+    'Other/manifest.json': '{}',
+    'Other/x.json': include('Maps/Other'),
+    'Other/out.json': include('Maps/Linked'),
+  });
+  const srv = await startServer(t);
+  fs.symlinkSync(path.join(g.mods, 'Other'), path.join(g.mods, '[CP] Pack', 'linked'));
+  fs.symlinkSync(path.join(g.mods, 'Other', 'x.json'), path.join(g.mods, '[CP] Pack', 'file.json'));
+  const r = await h.post(srv, '/scan', { path: g.arg, log: '' });
+  assert.deepStrictEqual(r.targets, { '[CP] Pack': { EditImage: ['LooseSprites/Cursors'], 'Load/When': ['Portraits/Abigail', 'Characters/Abigail'] } });
+});
 
 test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
   const g = makeGame({
@@ -37,7 +60,48 @@ test('the tree: keys, skipped dot-folders, pack folders, links', async (t) => {
     [joined('Pack', 'Sub')]: 'sub', [joined('Pack', 'Outer', 'Inner')]: 'inner', E: '{\uFFFD}',
   });
   assert.deepStrictEqual(r.issues, [joined(g.arg, 'L') + ' 链接已跳过']);
-  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'mods', 'path', 'stamp']);
+  // No log where it was looked for: the answer says where that was.
+  assert.deepStrictEqual(Object.keys(r).sort(), ['issues', 'log', 'logAt', 'mods', 'path', 'stamp', 'targets']);
+  assert.match(r.logAt, /SMAPI-latest\.txt$/);
+});
+
+// A Mods folder of hundreds of entries is walked on a few threads: the
+// answer is still the one walk's, its problems in the walk's order.
+test('a large Mods folder walked on threads answers as one walk: every manifest and target, the problems in order', async (t) => {
+  const files = {};
+  const mods = {};
+  const targets = {};
+  for (let i = 0; i < 400; i++) {
+    const name = `M${String(i).padStart(3, '0')}`;
+    files[`${name}/manifest.json`] = `{"Name":"${name}"}`;
+    files[`${name}/assets/a.png`] = 'x';
+    mods[name] = `{"Name":"${name}"}`;
+    if (i % 100 === 7) {
+      const cp = JSON.stringify({ Name: name, UniqueID: `t.${name}`, ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } });
+      files[`${name}/manifest.json`] = mods[name] = cp;
+      files[`${name}/content.json`] = JSON.stringify({ Changes: [{ Action: 'Load', Target: `Maps/${name}` }] });
+      targets[name] = { Load: [`Maps/${name}`] };
+    }
+    if (i % 40 === 0) {
+      files[`N${String(i).padStart(3, '0')}/Inner/manifest.json`] = 'inner';
+      mods[joined(`N${String(i).padStart(3, '0')}`, 'Inner')] = 'inner';
+    }
+  }
+  const g = makeGame(files);
+  const links = [];
+  for (let i = 0; i < 400; i += 40) {
+    const pad = String(i).padStart(3, '0');
+    fs.symlinkSync(path.join(g.mods, 'M000'), path.join(g.mods, `L${pad}`));
+    fs.symlinkSync(path.join(g.mods, 'M000'), path.join(g.mods, `N${pad}`, 'link'));
+    links.push(joined(g.arg, `L${pad}`), joined(g.arg, `N${pad}`, 'link'));
+  }
+  const srv = await startServer(t);
+  const r = await h.post(srv, '/scan', { path: g.arg, logText: false });
+  assert.deepStrictEqual(r.mods, mods);
+  assert.deepStrictEqual(r.targets, targets);
+  // The walk's order: L…, then M…, then N… with each N's link before its Inner.
+  const order = [...links.filter((l) => l.includes(`${sep}L`)), ...links.filter((l) => !l.includes(`${sep}L`))];
+  assert.deepStrictEqual(r.issues, order.map((l) => l + ' 链接已跳过'));
 });
 
 // SMAPI loads a folder that holds a manifest as one mod; the templates and
@@ -91,8 +155,8 @@ test('an empty Mods folder: the scan refuses it, the first mod goes in, dry run 
   const srv = await startServer(t);
   assert.deepStrictEqual(await h.post(srv, '/scan', { path: g.arg }), { error: NO_MANIFEST, path: g.arg });
   const mod = z.zipArchive([{ name: 'First/manifest.json', data: JSON.stringify({ Name: 'First', UniqueID: 't.first', Version: '1.0' }) }]);
-  const install = async (dry) => JSON.parse((await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
-    ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]])).body.toString('utf8'));
+  const install = async (dry) => h.installAnswer(await h.call(srv, '/install', z.formParts([{ name: 'path', data: g.arg },
+    ...(dry ? [{ name: 'check', data: '1' }] : []), z.filePart(mod, 'first.zip')]), [['Content-Type', z.contentType]]), mod);
   const change = { kind: 'new', dir: 'First', id: 't.first', name: 'First', from: null, to: '1.0', kept: [] };
   assert.deepStrictEqual(await install(true), { ok: true, dry: true, changes: [change], left: [], ignored: [], loose: 0 });
   assert.deepStrictEqual(fs.readdirSync(g.mods), []);
@@ -150,16 +214,53 @@ test('the log left out of the scan and asked for apart gives the answer of one s
   const srv = await startServer(t);
   const body = { path: g.arg, log: h.toProgramPath(path.join(dir, 'SMAPI-latest.txt')) };
   const res = await h.sendPost(srv, '/scan', JSON.stringify(body));
-  assert.strictEqual(Number(res.headers['content-length']), res.body.length);
+  // The log goes out as it is read: its length is known only at the end.
+  assert.strictEqual(res.headers['transfer-encoding'], 'chunked');
   const whole = JSON.parse(res.body);
   assert.strictEqual(whole.log, text + '\ufffd\n');
   assert.strictEqual(whole.crash, 'crash <text>');
 
   const bare = await h.post(srv, '/scan', { ...body, logText: false });
-  assert.deepStrictEqual(Object.keys(bare).sort(), ['crashstamp', 'issues', 'mods', 'path', 'stamp']);
+  assert.deepStrictEqual(Object.keys(bare).sort(), ['crashstamp', 'issues', 'mods', 'path', 'stamp', 'targets']);
   const log = await h.post(srv, '/log', body);
   assert.deepStrictEqual(Object.keys(log).sort(), ['crash', 'crashstamp', 'log', 'stamp']);
   assert.deepStrictEqual({ ...bare, ...log }, whole);
+});
+
+// The largest log read, 64 MiB, its characters falling at every offset
+// against the pieces it is read in: "/scan" and "/log" give it back byte for
+// byte, and the program never holds it whole (its peak grows by well under
+// the log's size).
+test('a 64 MiB log goes out as it is read: byte for byte in /scan and /log, never held whole', async (t) => {
+  const g = makeGame({ 'A/manifest.json': '{"Name":"A"}' });
+  const dir = h.tempDir('burrow-biglog-');
+  const file = path.join(dir, 'SMAPI-latest.txt');
+  const size = 64 * 1024 * 1024;
+  const line = (i) => `[12:00:${i % 60} INFO  <Mod${i}>] "quoted" & \\ back\t\u2028 柳溪 🌳 ${'x'.repeat(i % 7)}\r\n`;
+  const parts = [];
+  let n = 0;
+  for (let i = 0; n < size - 200; i++) {
+    const b = Buffer.from(line(i));
+    parts.push(b);
+    n += b.length;
+  }
+  parts.push(Buffer.alloc(size - n, 'z'));
+  const bytes = Buffer.concat(parts);
+  assert.strictEqual(bytes.length, size);
+  fs.writeFileSync(file, bytes);
+  const srv = await startServer(t);
+  const body = JSON.stringify({ path: g.arg, log: h.toProgramPath(file) });
+  await h.post(srv, '/scan', { path: g.arg, log: h.toProgramPath(path.join(dir, 'none.txt')) });
+  const status = () => { try { return fs.readFileSync(`/proc/${srv.pid}/status`, 'latin1'); } catch { return ''; } };
+  const peak = () => Number((/^VmHWM:\s+(\d+) kB$/m.exec(status()) || [])[1]);
+  const before = peak();
+  for (const endpoint of ['/scan', '/log']) {
+    const res = await h.sendPost(srv, endpoint, body, { timeout: 120000 });
+    assert.strictEqual(res.headers['transfer-encoding'], 'chunked', endpoint);
+    const log = JSON.parse(res.body).log;
+    assert.ok(Buffer.from(log, 'utf8').equals(bytes), `${endpoint}: the log byte for byte`);
+  }
+  if (before) assert.ok(peak() - before < 24 * 1024, `peak grew by ${peak() - before} KiB for a log of ${size >> 10} KiB`);
 });
 
 test('the crash file beside a read log: its text and time, only when it is a regular file', async (t) => {
@@ -181,7 +282,7 @@ test('the crash file beside a read log: its text and time, only when it is a reg
   fs.utimesSync(path.join(dir, 'SMAPI-crash.txt'), when, when);
   const r = await scan(dir);
   assert.deepStrictEqual([r.crash, r.crashstamp, r.log], [crashText, '2025-11-07 23:04', 'log']);
-  assert.deepStrictEqual(Object.keys(r).sort(), ['crash', 'crashstamp', 'issues', 'log', 'mods', 'path', 'stamp']);
+  assert.deepStrictEqual(Object.keys(r).sort(), ['crash', 'crashstamp', 'issues', 'log', 'mods', 'path', 'stamp', 'targets']);
 
   const big = place({ 'SMAPI-latest.txt': 'log' });
   fs.closeSync(fs.openSync(path.join(big, 'SMAPI-crash.txt'), 'w'));
@@ -201,7 +302,8 @@ test('the crash file beside a read log: its text and time, only when it is a reg
   else cases.push(['a link of that name', linked]);
   for (const [name, d] of cases) {
     const answer = await scan(d);
-    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', 'mods', 'path', 'stamp'], name);
+    const found = name === 'no log beside it' ? ['logAt'] : [];
+    assert.deepStrictEqual(Object.keys(answer).sort(), ['issues', 'log', ...found, 'mods', 'path', 'stamp', 'targets'], name);
   }
 });
 

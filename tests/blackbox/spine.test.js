@@ -7,8 +7,8 @@ const net = require('node:net');
 const path = require('node:path');
 const h = require('./harness');
 
-// The build's subset of the Chinese font, beside the program.
-const LACE = path.join(path.dirname(h.bin), 'lace.ttf');
+// The first slice of the build's Chinese font, beside the program.
+const LACE = path.join(path.dirname(h.bin), 'fonts', 'lace-0.ttf');
 
 // The page is written in parts and served as one document: its style sheet
 // and scripts (the first one in the head, then the rest) inline, each part in
@@ -19,7 +19,11 @@ function servedAsOneDocument(html) {
   assert.strictEqual(html.match(/<style\b[^>]*>/g).join(), '<style>');
   assert.doesNotMatch(html, /<link\b[^>]*rel="?stylesheet|@import|\bsrc=["']?[^"'\s>]*\.(js|css)\b|@PAGE_/i);
   const parts = path.join(__dirname, '..', '..', 'assets', 'page');
-  for (const name of fs.readdirSync(parts).filter((n) => /\.(js|css)$/.test(n))) {
+  // The unpacking worker's parts are served apart, on their own path, only
+  // when an archive needs them.
+  const cmake = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8');
+  const apart = new Set(/set\(UNPACK_SCRIPT\s([^)]*)\)/.exec(cmake)[1].trim().split(/\s+/));
+  for (const name of fs.readdirSync(parts).filter((n) => /\.(js|css)$/.test(n) && !apart.has(n))) {
     const opening = fs.readFileSync(path.join(parts, name), 'utf8').split('\n')[0];
     assert.ok(html.includes(opening), name + ' is in the page');
   }
@@ -63,15 +67,16 @@ test('gate', async (t) => {
     ['POST', page + '?x=1', [['Host', host]], 200, true, 'page by POST with a query'],
     ['PUT', page, [['Host', host]], 200, true, 'page by PUT'],
     ['GET', page + '/', [['Host', host]], 403, true, 'page with a trailing slash'],
-    ['GET', page + '/LACE.TTF', [['Host', host]], 403, true, 'font name in capitals'],
-    ['GET', page + '/x/lace.ttf', [['Host', host]], 403, true, 'font in a sub-folder'],
-    ['HEAD', page + '/type.ttf', [['Host', host]], 403, true, 'font by HEAD'],
+    ['GET', page + '/LACE-0.TTF', [['Host', host]], 403, true, 'font name in capitals'],
+    ['GET', page + '/x/lace-0.ttf', [['Host', host]], 403, true, 'font in a sub-folder'],
+    ['HEAD', page + '/type-0.ttf', [['Host', host]], 403, true, 'font by HEAD'],
     ['POST', '/load', [['Host', host], ['X-Key', key.toLowerCase()], ['Origin', origin]], 403, true, 'key in small letters'],
     ['POST', '/load', [['Host', host], ['X-Key', key]], 403, true, 'no Origin'],
     ['POST', '/load', [['Host', host], ['X-Key', key], ['Origin', 'http://localhost:' + srv.port]], 403, true, 'Origin by name'],
     ['GET', '/load', [['Host', host], ['X-Key', key], ['Origin', origin]], 403, true, 'endpoint by GET'],
     ['POST', '/load', [['hOsT', host], ['x-KEY', key], ['ORIGIN', origin]], 200, true, 'header names in any case'],
-    ['POST', page + '/lace.ttf', [['Host', host], ['X-Key', key], ['Origin', origin]], 200, true, 'font path through the gate'],
+    ['GET', page + '/lace.ttf', [['Host', host]], 403, true, 'a font by its whole name, served in slices'],
+    ['POST', page + '/lace-0.ttf', [['Host', host], ['X-Key', key], ['Origin', origin]], 200, true, 'font path through the gate'],
     ['POST', '/nowhere', [['Host', host], ['X-Key', key], ['Origin', origin]], 200, true, 'unknown endpoint'],
   ];
   for (const [method, target, headers, status, guard, what] of cases) {
@@ -92,15 +97,16 @@ test('gate', async (t) => {
   const html = p.body.toString('utf8');
   assert.strictEqual(p.headers['content-type'], 'text/html; charset=utf-8');
   assert.ok(!html.includes('__FONTPATH__'));
-  // Each font twice: asked for at once, and named by the style sheet.
-  for (const font of ['type.ttf', 'script.ttf', 'lace.ttf']) assert.strictEqual(html.split(`/${key}/${font}`).length - 1, 2, font);
-  assert.strictEqual(html.split(`/${key}/`).length - 1, 6);
+  // Each font's first slice twice: asked for at once, and named by the style sheet.
+  for (const font of ['type-0.ttf', 'script-0.ttf', 'lace-0.ttf']) assert.strictEqual(html.split(`/${key}/${font}`).length - 1, 2, font);
+  const slices = fs.readdirSync(path.dirname(LACE)).filter((f) => f.endsWith('.ttf'));
+  assert.strictEqual(html.split(`/${key}/`).length - 1, slices.length + 3);
   servedAsOneDocument(html);
 
-  const f = await h.raw(srv.port, h.request('GET', page + '/lace.ttf', [['Host', host]]));
+  const f = await h.raw(srv.port, h.request('GET', page + '/lace-0.ttf', [['Host', host]]));
   assert.strictEqual(f.status, 200);
   assert.strictEqual(f.headers['content-type'], 'font/ttf');
-  assert.ok(f.body.equals(fs.readFileSync(LACE)), 'lace.ttf whole');
+  assert.ok(f.body.equals(fs.readFileSync(LACE)), 'lace-0.ttf whole');
 
   // 7-Zip as the npm package has it, and the worker that runs it, its parts
   // joined; all three kept by the browser, unlike the page.

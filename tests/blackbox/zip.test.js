@@ -37,12 +37,12 @@ const threeOfFour = { 'ModA/manifest.json': '{"Name":"A"}', 'ModB/Manifest.JSON'
 test('archives give their manifest entries by name', async (t) => {
   const { srv } = await startWithTemp(t);
   const many = Array.from({ length: 150 }, (_, i) => ({ name: `m${149 - i}/manifest.json`, data: `{"n":${149 - i}}` }));
-  const firstHundred = Object.fromEntries(many.slice(0, 100).map((m) => [m.name, m.data]));
+  const all = Object.fromEntries(many.map((m) => [m.name, m.data]));
   const long = Buffer.alloc(262144 + 1000, 'abcdefghij');
   const cases = [
     { what: 'three of four names', members: fourNames, want: threeOfFour },
     { what: 'the same in ZIP64 form', members: fourNames, opts: { zip64: true }, want: threeOfFour },
-    { what: '150 manifests', members: many, want: firstHundred },
+    { what: '150 manifests, every one', members: many, want: all },
     { what: 'an entry over 256 KiB', members: [{ name: 'Big/manifest.json', data: long }],
       want: { 'Big/manifest.json': long.subarray(0, 262144).toString() } },
     { what: 'a damaged entry beside good ones',
@@ -64,7 +64,7 @@ test('archives give their manifest entries by name', async (t) => {
   for (const c of cases) assert.deepStrictEqual(await uploadZip(srv, c.members, c.opts), c.want, c.what);
 });
 
-test('manifest names are read as their writer meant them; RAR and 7z uploads say what they are', async (t) => {
+test('manifest names are read as their writer meant them; RAR and 7z uploads and cut-off downloads say what they are', async (t) => {
   const { srv } = await startWithTemp(t);
   const gbk = Buffer.from('\xC4\xA3\xD7\xE9/manifest.json', 'latin1');  // 模组/manifest.json in code page 936
   assert.deepStrictEqual(await uploadZip(srv, [{ name: gbk, data: '{"Name":"G"}' }]), { '模组/manifest.json': '{"Name":"G"}' });
@@ -72,6 +72,11 @@ test('manifest names are read as their writer meant them; RAR and 7z uploads say
   assert.deepStrictEqual(await upload(srv, rar), { error: '这是 RAR 压缩包，请先用解压软件解压，再把模组文件夹拖进来' });
   const sevenZip = z.formParts([z.filePart(Buffer.from('7z\xbc\xaf\x27\x1c\x00\x04', 'latin1'), 'mod.7z')]);
   assert.deepStrictEqual(await upload(srv, sevenZip), { error: '这是 7z 压缩包，请先用解压软件解压，再把模组文件夹拖进来' });
+  const zip = z.zipArchive(fourNames);
+  for (const cut of [60, zip.length - 5]) {
+    assert.deepStrictEqual(await upload(srv, z.formParts([z.filePart(zip.subarray(0, cut))])),
+      { error: '压缩包不完整，可能没有下载完，请重新下载' }, `cut at ${cut}`);
+  }
 });
 
 test('uploads that hold no readable archive answer {}', async (t) => {
@@ -84,7 +89,6 @@ test('uploads that hold no readable archive answer {}', async (t) => {
     { what: 'a file part without a filename', body: z.formParts([{ name: 'file', data: zip }]) },
     { what: 'the archive as the bare body', body: zip, type: 'application/zip' },
     { what: 'a form cut before its end', body: z.formParts([z.filePart(zip)]).subarray(0, zip.length + 150) },
-    { what: 'an archive cut short', body: z.formParts([z.filePart(zip.subarray(0, zip.length - 5))]) },
   ];
   for (const c of cases) assert.deepStrictEqual(await upload(srv, c.body, c.type), {}, c.what);
   // The first "file" part counts, even when a later one is an archive.
@@ -93,21 +97,24 @@ test('uploads that hold no readable archive answer {}', async (t) => {
   assert.deepStrictEqual(await upload(srv, z.formParts([{ name: 'note', data: 'x' }, z.filePart(zip)])), threeOfFour);
 });
 
-// The 100-manifest limit counted distinct names, so records repeating one
-// name, or entries that never read, inflated the same large manifest again
-// and again: 40 s of processor time for this 3.9 MB archive, minutes for the
-// ZIP64 one, and all of it went on after the client had gone.
+// A limit that counted distinct names let records repeating one name, or
+// entries that never read, inflate the same large manifest again and again:
+// 40 s of processor time for this 3.9 MB archive, minutes for the ZIP64
+// one, and all of it went on after the client had gone. Every record named
+// manifest.json counts, and so does every byte read.
 test('an archive that names one large manifest 65,534 times costs little work', { timeout: 300000 }, async (t) => {
   const { srv } = await startWithTemp(t);
   const manifest = '{"Name":"big","pad":"' + 'x'.repeat(300000) + '"}';
-  const first = { 'manifest.json': manifest.slice(0, 262144) };
   // Under 256 KiB, so read to its end, where its check value fails.
   const damaged = '{"Name":"damaged","pad":"' + 'x'.repeat(250000) + '"}';
+  const many = { error: '压缩包里的模组超过 10000 个，请分批安装' };
   const archives = [
-    ['65,534 records', z.repeatedRecords(65534, manifest), first],
-    ['200,000 ZIP64 records', z.repeatedRecords(200000, manifest, { zip64: true }), first],
+    ['65,534 records', z.repeatedRecords(65534, manifest), many],
+    ['200,000 ZIP64 records', z.repeatedRecords(200000, manifest, { zip64: true }), many],
     ['65,534 distinct names that never read',
-      z.repeatedRecords(65534, damaged, { name: (i) => `M${i}/manifest.json`, crc: 1 }), {}],
+      z.repeatedRecords(65534, damaged, { name: (i) => `M${i}/manifest.json`, crc: 1 }), many],
+    ['9,000 distinct names of 256 KiB each',
+      z.repeatedRecords(9000, manifest, { name: (i) => `M${i}/manifest.json` }), { error: '压缩包里的清单合计超过 64 MiB，请分批安装' }],
   ];
   for (const [what, zip, want] of archives) {
     const body = z.formParts([z.filePart(zip)]);

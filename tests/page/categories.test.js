@@ -137,3 +137,83 @@ test('the labelled sample: share in 其他 and share placed as labelled, before 
   assert.ok(after.other <= 0.15, pct(after.other));
   assert.ok(after.right >= 0.9, pct(after.right));
 });
+
+// Real Content Patcher packs placed by what they change: each pack's folder,
+// its targets as the scan gives them and the category a player would choose;
+// `held` marks the packs read after the target table was settled, which
+// were not used to make it. Before: the same packs without their targets.
+const packs = require('./packs_sample.json');
+
+function packShares(set) {
+  const folders = new Map();
+  for (const r of set) {
+    if (!folders.has(r.from)) folders.set(r.from, []);
+    folders.get(r.from).push(r);
+  }
+  const measure = (withTargets) => {
+    let other = 0;
+    let right = 0;
+    for (const rows of folders.values()) {
+      const mods = {};
+      const targets = {};
+      rows.forEach((r, i) => {
+        mods[r.dir] = JSON.stringify({ Name: r.dir.split('/').pop(), UniqueID: 'sample.pack' + i, ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } });
+        if (withTargets) targets[r.dir] = r.targets;
+      });
+      run('db = {}');
+      run('analyze')({ issues: [], log: '', mods, targets });
+      const got = Object.fromEntries(JSON.parse(run('JSON.stringify(mods.map((m) => [m.dir, classify(m)]))')));
+      for (const r of rows) {
+        if (got[r.dir] === '其他') other++;
+        else if (got[r.dir] === r.label) right++;
+      }
+    }
+    return { other: other / set.length, right: right / (set.length - other) };
+  };
+  const before = measure(false);
+  const after = measure(true);
+  const pct = (x) => (Number.isNaN(x) ? '—' : (100 * x).toFixed(1) + '%');
+  return { before, after, text: `${set.length} packs: in 其他 ${pct(before.other)} → ${pct(after.other)}, placed as labelled ${pct(before.right)} → ${pct(after.right)}` };
+}
+
+test('Content Patcher packs by the targets they weigh most', () => {
+  const pack = (name, targets) => ['[CP] ' + name, mod('t.' + name, { Name: name, ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } }), targets];
+  const cases = [
+    // [targets per action, category]
+    [{ Load: ['Portraits/Abigail', 'Portraits/Haley', 'Characters/Abigail'] }, '角色与穿搭'],
+    // A new NPC: its looks, and more of its life in the valley.
+    [{ Load: ['Portraits/Mira', 'Characters/Mira', 'Characters/Dialogue/Mira', 'Characters/schedules/Mira'], EditData: ['Data/Characters', 'Data/NPCGiftTastes'] }, '社交与生活'],
+    // The longest prefix decides: seasonal sheets and the mines under Maps/.
+    [{ EditImage: ['Maps/spring_outdoorsTileSheet', 'Maps/fall_town', 'TerrainFeatures/tree1_spring'] }, '景色与光影'],
+    [{ Load: ['Maps/Mines/1', 'Maps/Mines/2'], EditMap: ['Maps/Town'] }, '矿洞与战斗'],
+    [{ 'EditData/When': ['Data/Crops', 'Data/Machines'], Load: ['TileSheets/crops'] }, '农场与自动化'],
+    // Targets that tell nothing are not counted: strings, shops, other mods' assets.
+    [{ EditData: ['Strings/UI', 'Data/Shops', 'Data/Furniture'], Load: ['Mods/a.b/Sheet'] }, '建筑与家具'],
+    // Spread thin, or none the table knows: the words decide (here none).
+    [{ EditData: ['Data/Objects', 'Data/Weapons'], Load: ['Buildings/Barn'] }, '其他'],
+    [{ Load: ['{{ModId}}/Sprites'] }, '其他'],
+  ];
+  for (const [targets, want] of cases) {
+    const [dir, m] = pack('Plain', targets);
+    run('db = {}');
+    run('analyze')({ issues: [], log: '', mods: { [dir]: JSON.stringify(m) }, targets: { [dir]: targets } });
+    assert.equal(run('classify(mods[0])'), want, JSON.stringify(targets));
+  }
+  // Ahead of the words: a pack named for hats that only edits the farm's map.
+  run('analyze')({ issues: [], log: '', mods: { Hats: JSON.stringify(pack('Hats')[1]) }, targets: { Hats: { EditMap: ['Maps/Farm'], Load: ['Maps/Farm_Cave'] } } });
+  assert.equal(run('classify(mods[0])'), '地图扩展');
+});
+
+test('real Content Patcher packs by their targets: share in 其他 and share placed as labelled', () => {
+  const held = packShares(packs.filter((r) => r.held));
+  const made = packShares(packs.filter((r) => !r.held));
+  console.log('packs held out: ' + held.text);
+  console.log('packs the table was made on: ' + made.text);
+  // Their targets take packs out of 其他 and place most as a player would. The
+  // goal is at most 15% in 其他 and 90% placed as labelled; the sample is too
+  // small yet to hold the figures to it.
+  for (const { before, after, text } of [held, made]) {
+    assert.ok(after.other < before.other, text);
+    assert.ok(after.right >= 0.7, text);
+  }
+});

@@ -95,6 +95,19 @@ test('one problem, one row: a log of seven skipped mods counts seven, the lines 
     /<\/div><span class="unloaded" title="已过时，可以删除">未加载<\/span><button role="switch"/);
 });
 
+test('folders SMAPI could not read: its line and the folder\'s own check are one row, named by the folder', () => {
+  // Vortex left these manifests empty (Nexus-Mods/Vortex#12548).
+  const lines = table.lines.filter((c) => c.source.includes('Vortex')).map((c) => c.line);
+  const folders = ['[BL] Desert', '[CP] DaisyNiko\'s Tilesheets', 'Date Night\\[CP] Date Night', '[CP] Elle\'s Old Coop Animals', '[CP] If It Fits, I Sits',
+    '[CP] More Buildings for Cute Valley Pink 1.2-Slime Hutch Interior Extended', '[PFM] Bonster PPJA intergration'];
+  analyze({ issues: [], mods: Object.fromEntries(folders.map((d) => [d, ''])), log: skippedLog('3.15.1', lines), path: 'C:\\Mods' });
+  const { count, rows } = tab();
+  assert.equal(lines.length, 8);
+  assert.equal(count, 8);
+  assert.deepEqual(rows.map((row) => row.length), [1, 1, 1, 1, 1, 1, 1, 1]);
+  assert.equal(rows[2][0].text.split('\n')[0], '[CP] Date Night　manifest.json 无效：请重新下载或重新解压');
+});
+
 test('a requirement only switched off: the mods that need it are not loaded, the clue stands under the requirement', () => {
   analyze({ issues: [], log: '', path: '/g/Mods', mods: manifests({
     '.burrow-off-Frame': { UniqueID: 'Frame.Work', Name: 'Frame' },

@@ -85,9 +85,15 @@ test('an empty path field, or "自动寻找", finds the game again instead of br
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Enter');
     await scanned(found.mods);
+    // Found by detection, the settings fold away; opened again for the next path.
+    const folded = async () => !(await page.locator('#settings').evaluate((d) => d.open));
+    await until('the settings folded', folded);
+    await page.click('#settings summary');
     await page.locator('#p').fill(other.mods);
     await page.getByRole('button', { name: '重新扫描' }).click();
     await scanned(other.mods);
+    await until('the settings folded', folded);
+    await page.click('#settings summary');
     await page.getByRole('button', { name: '自动寻找' }).click();
     await scanned(found.mods);
     await until('the path saved', () => JSON.parse(t.state()).path === found.mods);

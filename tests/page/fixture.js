@@ -116,7 +116,8 @@ async function closeBrowser() {
 // state (a state document written before start, text or object), width,
 // wrap (a command line that runs the program, e.g. in a namespace), stateFiles
 // (more files for the state folder, name to text),
-// wait (false to return before the first scan has been drawn).
+// wait (false to return before the first scan has been drawn), answerAsk
+// (false: the page's own question dialog is left to the test).
 async function open(opts = {}) {
   const local = harness.tempDir('burrow-local-');
   const appData = harness.tempDir('burrow-appdata-');
@@ -139,6 +140,22 @@ async function open(opts = {}) {
     dialogs.push(d.message());
     d.accept();
   });
+  // The page's own question dialog is answered yes as the browser's are, its
+  // question and every name it lists kept in dialogs, unless the test
+  // answers it itself (answerAsk: false).
+  if (opts.answerAsk !== false) {
+    await page.exposeBinding('burrowAsked', (_, text) => dialogs.push(text));
+    await page.addInitScript(() => {
+      const show = HTMLDialogElement.prototype.showModal;
+      HTMLDialogElement.prototype.showModal = function showModal() {
+        show.call(this);
+        if (this.id !== 'ask') return;
+        const names = Array.isArray(this.names) ? this.names : [];
+        window.burrowAsked(document.getElementById('askText').textContent + names.map((n) => '\n' + n).join(''));
+        setTimeout(() => this.close('yes'), 0);
+      };
+    });
+  }
   await page.goto(srv.url);
   if (opts.wait !== false) await settled(page);
   const stateFile = path.join(local, 'WillowBurrow', 'burrow.json');

@@ -145,6 +145,57 @@ test('ZIP tab: its words, rows across the list\'s width at 800 px, names broken 
 });
 
 
+// The archive bytes the page sends: every Blob in a form it posts, counted
+// as it goes out.
+function countUploads() {
+  window.__uploaded = 0;
+  const count = (body) => {
+    if (body instanceof FormData) for (const [, v] of body.entries()) if (v instanceof Blob) window.__uploaded += v.size;
+  };
+  const send = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.send = function (body) { count(body); return send.call(this, body); };
+  const fetched = window.fetch;
+  window.fetch = (url, init) => { count(init && init.body); return fetched(url, init); };
+}
+
+test('ZIP tab: each archive goes up once; after a switch the three dry runs and an install name their digests, and one the server lost goes up again', async (t) => {
+  const modsDir = game({ 'Mods/Lone/manifest.json': manifest('t.lone', '1.0', 'Lone') });
+  const o = await open({ state: { path: modsDir }, width: 1280, height: 900, env: { HOME: tempDir() }, wait: false });
+  t.after(() => o.close());
+  const { page } = o;
+  await page.evaluate(countUploads);
+  const dir = tempDir('burrow-zips-');
+  const files = [archive(dir, 'lantern-2.zip', lantern('1.2.0')), archive(dir, 'lantern-3.zip', lantern('1.3.0')),
+    archive(dir, 'fern.zip', [{ name: 'Fern/manifest.json', data: manifest('t.fern', '1.0', 'Fern') }])];
+  let installs = 0;
+  page.on('requestfinished', (r) => { if (r.url().endsWith('/install')) installs++; });
+  await checkFiles(page, files, 3);
+  const sizes = files.reduce((n, f) => n + fs.statSync(f).size, 0);
+  // Each went up to /zip and to its first dry run.
+  assert.equal(await page.evaluate(() => window.__uploaded), 2 * sizes);
+
+  const before = installs;
+  await page.getByRole('button', { name: /^全部模组/ }).click();
+  await page.locator('#list article').filter({ hasText: 'Lone' }).locator('.sw').click();
+  await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
+  await until('the three dry runs again', () => installs >= before + 3);
+  assert.equal(await page.evaluate(() => window.__uploaded), 2 * sizes, 'no archive bytes after the switch');
+
+  // The server lost one: the page sends it again, and installs it by its digest after.
+  let lost = 1;
+  await page.route('**/install', (route) => {
+    if (lost && route.request().postDataBuffer().includes('name="digest"')) {
+      lost = 0;
+      return route.fulfill({ contentType: 'application/json', body: '{"error":"gone","gone":true}' });
+    }
+    return route.continue();
+  });
+  await page.getByRole('button', { name: '安装模组' }).click();
+  await page.locator('#list article').filter({ hasText: 'fern.zip' }).getByRole('button', { name: '安装', exact: true }).click();
+  await until('Fern installed', () => fs.existsSync(path.join(modsDir, 'Fern', 'manifest.json')));
+  assert.equal(await page.evaluate(() => window.__uploaded), 2 * sizes + fs.statSync(files[2]).size, 'only the lost archive again');
+});
+
 test('install: an update shows its progress, rescans, keeps config.json and is undone from its notice', async (t) => {
   const modsDir = game();
   const { page, dialogs } = await openPage(t, modsDir);
@@ -168,7 +219,7 @@ test('install: an update shows its progress, rescans, keeps config.json and is u
   assert.equal(read(modsDir, 'Lantern Path/light.txt'), 'light 1.2.0');
   // The line is drawn again against the rescanned list.
   assert.deepEqual(await zipRows(page), [['lantern.zip　Lantern Path　已装 1.2.0　包内 1.2.0', '与已装相同', 'verdict same', '重新安装']]);
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   assert.match(await page.locator('#undo').getAttribute('title'),
     /^上次更改（\d{4}-\d\d-\d\d \d\d:\d\d:\d\d）：已更新 Lantern Path 1\.1\.0 → 1\.2\.0，保留 config\.json$/);
   // The keyboard stays on the archive's line.
@@ -180,7 +231,7 @@ test('install: an update shows its progress, rescans, keeps config.json and is u
   await until('the undo', () => versionNow(modsDir, 'Lantern Path') === '1.1.0');
   await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已撤销：更新 Lantern Path 1.2.0 → 1.1.0'));
   assert.equal(read(modsDir, 'Lantern Path/config.json'), '{"player":true}');
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', async () => page.locator('#undo').isDisabled());
   assert.deepEqual(dialogs, ['撤销上次更改？\n更新 Lantern Path 1.2.0 → 1.1.0']);
 });
 
@@ -219,7 +270,7 @@ test('install: the dry run on drop puts the server\'s reason on the line and off
   const lines = await page.locator('#list article').evaluateAll((rows) => rows.map((r) => [
     (r.querySelector('small.failed') || {}).textContent || '', (r.querySelector('button') || {}).textContent || '']));
   assert.deepEqual(lines, [
-    ['压缩包无法读取', ''], ['压缩包里没有模组清单', ''], ['已装多个同 ID 副本，请先处理重复：A、B', ''], ['', '更新到 1.2.0']]);
+    ['压缩包不完整，可能没有下载完，请重新下载', ''], ['压缩包里没有模组清单', ''], ['已装多个同 ID 副本，请先处理重复：A、B', ''], ['', '更新到 1.2.0']]);
   // The same key as the server's: the padded ID is the installed one.
   assert.match((await zipRows(page))[2][0], /已装 1 \/ 1/);
 });
@@ -379,10 +430,10 @@ test('backups: the panel lists them and restores one, itself undoable; a switch 
   const row = page.locator('#list article').filter({ hasText: 'Lone' });
   await row.locator('.sw').click();
   await until('the switch', () => fs.existsSync(path.join(modsDir, OFF + 'Lone')));
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   await page.locator('#undo').click();
   await until('the switch undone', () => fs.existsSync(path.join(modsDir, 'Lone')));
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', async () => page.locator('#undo').isDisabled());
   assert.ok(fs.readdirSync(modsDir).includes(BACKUP));
 });
 
@@ -446,7 +497,7 @@ test('a change that a crash cut short is rolled back at the start, and the page 
   assert.equal(versionOn(modsDir, 'Lantern Path'), '1.1.0');
   assert.equal(fs.existsSync(stage), false);
   assert.equal(fs.existsSync(path.join(modsDir, BACKUP)), false, 'no empty backup folder left');
-  assert.equal(await o.page.locator('#undo').isVisible(), false);
+  assert.equal(await o.page.locator('#undo').isDisabled(), true);
   // Told once: a new page load hears nothing of it.
   await o.page.reload();
   await o.page.waitForLoadState('networkidle');
@@ -486,11 +537,11 @@ test('install: the first mod into an empty Mods folder, and its undo back to the
   assert.equal(await page.locator('#list article b').innerText(), 'Lantern Path');
 
   // Undone, the folder is empty again and the list says so once more.
-  await until('the undo button', () => page.locator('#undo').isVisible());
+  await until('the undo button', () => page.locator('#undo').isEnabled());
   await page.locator('#undo').click();
   await until('the empty list again', async () => (await page.locator('#list').innerText()) === emptyLine);
   assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), []);
-  await until('the undo button hidden', async () => !(await page.locator('#undo').isVisible()));
+  await until('the undo button disabled', () => page.locator('#undo').isDisabled());
   assert.deepEqual(dialogs, ['撤销上次更改？\n安装 Lantern Path']);
 });
 
@@ -523,17 +574,30 @@ test('ZIP tab: a framework with examples and parts inside its folder is one line
   assert.deepEqual(fs.readdirSync(modsDir).filter((n) => n !== BACKUP), ['Frame Work']);
 });
 
-test('ZIP tab: a translation laid over its installed mod is an overlay line; installed, it says what it covered', async (t) => {
+test('ZIP tab: translations laid over their installed mod are overlay lines; installed, they say what they covered and remove nothing', async (t) => {
   const modsDir = game({ 'Mods/Lantern Path/i18n/default.json': '{"light": "Light"}' });
   const { page } = await openPage(t, modsDir);
-  await checkFiles(page, [archive(tempDir('burrow-zips-'), 'Lantern Path 汉化.zip', [
-    { name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯"}' },
-  ])], 1);
-  assert.deepEqual(await zipRows(page), [['Lantern Path 汉化.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 1 个文件', 'verdict overlay', '覆盖安装']]);
-  await page.getByRole('button', { name: '覆盖安装' }).click();
-  await until('its notice', async () => (await page.locator('#notices [role=status] span').allInnerTexts()).includes('已覆盖 1 个文件到 Lantern Path'));
-  assert.deepEqual([read(modsDir, 'Lantern Path/i18n/zh.json'), read(modsDir, 'Lantern Path/i18n/default.json'), versionOn(modsDir, 'Lantern Path')],
-    ['{"light": "灯"}', '{"light": "Light"}', '1.1.0']);
+  const dir = tempDir('burrow-zips-');
+  // Loose files below the mod's folder, and the mod's own folder with its manifest translated.
+  await checkFiles(page, [
+    archive(dir, 'Lantern Path 汉化.zip', [{ name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯"}' }]),
+    archive(dir, 'Lantern Path 汉化版.zip', [
+      { name: 'Lantern Path/manifest.json', data: manifest('Lantern.Path', '1.1.0', '灯笼小路') },
+      { name: 'Lantern Path/i18n/zh.json', data: '{"light": "灯笼"}' },
+    ]),
+  ], 2);
+  assert.deepEqual(await zipRows(page), [
+    ['Lantern Path 汉化.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 1 个文件', 'verdict overlay', '覆盖安装'],
+    ['Lantern Path 汉化版.zip　汉化/补丁：覆盖到已装的 Lantern Path', '覆盖 2 个文件', 'verdict overlay', '覆盖安装'],
+  ]);
+  const notices = () => page.locator('#notices [role=status] span').allInnerTexts();
+  await page.locator('[data-install="1"]').click();
+  await until('its notice', async () => (await notices()).includes('已覆盖 2 个文件到 Lantern Path'));
+  assert.deepEqual([read(modsDir, 'Lantern Path/i18n/zh.json'), versionOn(modsDir, 'Lantern Path')], ['{"light": "灯笼"}', '1.1.0']);
+  await page.locator('[data-install="0"]').click();
+  await until('its notice', async () => (await notices()).includes('已覆盖 1 个文件到 灯笼小路'));
+  assert.deepEqual(['i18n/zh.json', 'i18n/default.json', 'light.txt', 'config.json'].map((f) => read(modsDir, 'Lantern Path/' + f)),
+    ['{"light": "灯"}', '{"light": "Light"}', 'light 1.1.0', '{"player":true}']);
 });
 
 test('ZIP tab: 刷新 asks the dry run again, so a mod updated by hand meanwhile changes the line', async (t) => {

@@ -59,8 +59,8 @@ test.after(() => closeBrowser());
 
 // Opens the page on a state file that names modsDir and waits for the first
 // scan; every alert and confirmation is accepted and kept in dialogs.
-async function openPage(t, modsDir, { state = {}, width = 1280, height = 900, wrap } = {}) {
-  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() }, wrap });
+async function openPage(t, modsDir, { state = {}, width = 1280, height = 900, wrap, answerAsk } = {}) {
+  const o = await open({ state: { path: modsDir, ...state }, width, height, env: { HOME: tempDir() }, wrap, answerAsk });
   t.after(() => o.close());
   return o;
 }
@@ -73,7 +73,7 @@ test('switching: linked sets, confirmations, refusals, checked on disk', async (
       name: 'switching on a mod whose required mod is off asks for both and renames both',
       mods: { [OFF + 'Needy']: mod('t.needy', 'Needy', requires('T.Base')), [OFF + 'Base']: mod('t.base', 'Base'), Other: mod('t.other', 'Other') },
       click: 'Needy',
-      dialogs: ['将启用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nNeedy\nBase'],
+      dialogs: ['将启用 2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nNeedy\nBase'],
       after: ['Base', 'Needy', 'Other'],
     },
     {
@@ -94,7 +94,7 @@ test('switching: linked sets, confirmations, refusals, checked on disk', async (
       name: 'switching off a framework pulls its dependents in turn',
       mods: { Core: mod('t.core', 'Core'), Mid: mod('t.mid', 'Mid', requires('t.core')), Top: mod('t.top', 'Top', requires('t.mid')), Lone: mod('t.lone', 'Lone') },
       click: 'Core',
-      dialogs: ['将停用3 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\nMid\nTop'],
+      dialogs: ['将停用 3 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\nMid\nTop'],
       after: [OFF + 'Core', OFF + 'Mid', OFF + 'Top', 'Lone'].sort(),
     },
     {
@@ -106,7 +106,7 @@ test('switching: linked sets, confirmations, refusals, checked on disk', async (
       },
       click: '星露谷扩展',
       nth: 0,
-      dialogs: ['将停用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nSVE Code\nSVE FTM'],
+      dialogs: ['将停用 2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nSVE Code\nSVE FTM'],
       after: [OFF + 'SVECP', OFF + 'SVECode', OFF + 'SVEFTM'].sort(),
     },
     {
@@ -210,7 +210,7 @@ test('notices: a switch\'s result is announced and fades, an error stays until c
   await row(page, 'Lone').locator('.sw').click();
   const done = page.locator('#notices [role=status]');
   await done.waitFor();
-  assert.equal(await done.locator('span').innerText(), '已停用 1 项');
+  assert.equal(await done.locator('span').innerText(), '已停用 Lone');
   // The status line still gives the counts of the scan after the switch.
   await until('the rescan', async () => (await status.innerText()) !== before && /^已启用 0　已关闭 1/.test(await status.innerText()));
   await until('the fading', async () => (await done.count()) === 0, 4000);
@@ -242,7 +242,7 @@ test('notices: a result with an action stays while focused and 10 s at least, cl
     await page.keyboard.press('ArrowDown');
   }
   await page.keyboard.press(' ');
-  const done = page.locator('#notices [role=status]').filter({ hasText: '已停用 1 项' });
+  const done = page.locator('#notices [role=status]').filter({ hasText: /^已停用 Mod \d\d/ });
   await done.waitFor();
   const clear = () => page.evaluate(() => {
     const r = document.activeElement.getBoundingClientRect();
@@ -279,13 +279,13 @@ test('switching a batch of more than 10 asks in the page\'s own dialog, naming 1
   const mods = { Core: mod('t.core', 'Core') };
   for (let i = 0; i < 12; i++) mods['User' + i] = mod('t.user' + i, 'User ' + String(i).padStart(2, '0'), requires('t.core'));
   const modsDir = gameFolder(mods);
-  const { page, dialogs } = await openPage(t, modsDir);
+  const { page, dialogs } = await openPage(t, modsDir, { answerAsk: false });
   const ask = page.locator('#ask');
   // Escape and "取消" answer no.
   for (const answer of ['Escape', '取消', '停用']) {
     await row(page, 'Core').locator('.sw').click();
     await until('the dialog', () => ask.evaluate((d) => d.open));
-    assert.equal(await page.locator('#askText').innerText(), '将停用13 项，含关联组件。更改扩展可能影响原存档，请先备份。');
+    assert.equal(await page.locator('#askText').innerText(), '将停用 13 项，含关联组件。更改扩展可能影响原存档，请先备份。');
     assert.equal(await ask.locator('li').count(), 10);
     assert.match(await ask.innerText(), /以及另外 3 项/);
     await ask.getByRole('button', { name: '查看全部' }).click();

@@ -112,8 +112,12 @@ test('keyboard: Enter in the path and log fields rescans; the editor has labels,
       assert.ok(await dialog.locator(`label[for="${id}"]`).isVisible(), label);
       assert.equal(await field.getAttribute('placeholder'), placeholder);
     }
+    // The note takes lines: Enter is a line break there, Ctrl+Enter saves.
     await page.locator('#note').fill('按回车保存');
     await page.locator('#note').press('Enter');
+    assert.equal(await dialog.evaluate((d) => d.open), true);
+    await page.locator('#note').fill('按回车保存');
+    await page.locator('#note').press('Control+Enter');
     await until('the close', async () => !(await dialog.evaluate((d) => d.open)));
     assert.equal(JSON.parse(t.state())['@t.map'].note, '按回车保存');
 
@@ -201,6 +205,8 @@ test('keyboard: the category bar and the set bar are one Tab stop each, with the
     await page.keyboard.press('ArrowLeft');
     assert.equal(await where(), 'set setName');
     await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await where(), 'set setKeep');
     await page.keyboard.press('ArrowRight');
     assert.equal(await where(), 'set 保存为方案');
     await page.keyboard.press('End');

@@ -212,12 +212,11 @@ test('layout: one column at 760 px, panel beside the list at 761 px', async () =
     await page.evaluate(() => scrollTo(0, document.getElementById('layout').offsetTop + 30));
     assert.equal(await page.$eval('#peek', (e) => e.getBoundingClientRect().top), 18);
 
-    // An empty panel takes no room and the list keeps its column.
-    const listWidth = b.list.width;
+    // The other tabs have no panel: their list takes the whole width.
     await page.click('#tabs button:nth-child(3)');
     b = await boxes();
     assert.equal(b.peek.width, 0);
-    assert.equal(b.list.width, listWidth);
+    assert.equal(b.list.width, b.layout.width);
   } finally {
     await t.close();
   }

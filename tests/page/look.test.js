@@ -153,3 +153,41 @@ test('look: the page brings its own icon, so no request goes to /favicon.ico', a
   });
   assert.deepEqual(icon, { scheme: 'data:', width: 32 });
 });
+
+test('look: the other tabs take the whole width at 800 px; versions never break; a very long name takes two lines, whole in its title', async (t) => {
+  const long = 'Very Long Name '.repeat(19);
+  const log = [
+    '[12:00:00 INFO  SMAPI] SMAPI 4.1.10 with Stardew Valley 1.6.15 on Microsoft Windows 10 Pro',
+    '[12:00:05 ALERT SMAPI] You can update 1 mod:',
+    '[12:00:05 ALERT SMAPI]    Lookup Anything 1.49.10: https://www.nexusmods.com/stardewvalley/mods/541 (you have 1.49.0)',
+    '[12:00:05 ERROR Lookup Anything] Something failed in version 1.49.0 of the mod.',
+  ].join('\n');
+  const g = gameFolder({ Lookup: mod('Pathoschild.LookupAnything', 'Lookup Anything', { Version: '1.49.0' }), Long: mod('t.long', long) },
+    { '../SMAPI-latest.txt': log });
+  const { page } = await openPage(t, g, { width: 800, height: 700, state: { path: g, log: require('node:path').join(g, '..', 'SMAPI-latest.txt') } });
+  const row = page.locator('#list article').filter({ hasText: 'Very Long Name' }).locator('b');
+  const lines = await row.evaluate((b) => Math.round(b.getBoundingClientRect().height / parseFloat(getComputedStyle(b).lineHeight)));
+  assert.equal(lines, 2);
+  assert.equal(await row.getAttribute('title'), long);
+  for (const label of [/^更新提示/, /^排查线索/]) {
+    await page.getByRole('button', { name: label }).click();
+    assert.ok((await page.locator('#list article').count()) > 0, label + ': rows');
+    const widths = await page.evaluate(() => [document.getElementById('list').getBoundingClientRect().width, document.getElementById('layout').getBoundingClientRect().width]);
+    assert.ok(widths[0] >= widths[1] - 1, label + ': the list ' + widths[0] + ' of ' + widths[1]);
+    // No version number stands on two lines.
+    const broken = await page.evaluate(() => [...document.querySelectorAll('#list article')].flatMap((a) => {
+      const out = [];
+      const walk = document.createTreeWalker(a, NodeFilter.SHOW_TEXT);
+      for (let n; (n = walk.nextNode()); ) {
+        for (const m of n.data.matchAll(/\d+(\.\d+)+/g)) {
+          const r = document.createRange();
+          r.setStart(n, m.index);
+          r.setEnd(n, m.index + m[0].length);
+          if (new Set([...r.getClientRects()].map((b) => Math.round(b.top))).size > 1) out.push(m[0]);
+        }
+      }
+      return out;
+    }));
+    assert.deepEqual(broken, [], label);
+  }
+});

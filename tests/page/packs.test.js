@@ -34,7 +34,7 @@ test('pack folders: a linked set across a pack inside a pack switches off and on
     await until('the renames', () => folders(g.mods).includes('Trio/Deep/' + OFF + 'Art'));
     assert.deepEqual(folders(g.mods), [OFF + 'Core', '.burrow-off-Hand/Old', 'Trio/' + OFF + 'Code', 'Trio/Deep/' + OFF + 'Art']);
     assert.deepEqual(toggles[0].dirs, ['Core', 'Trio/Code', 'Trio/Deep/Art']);
-    assert.equal(dialogs[0], '将停用3 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\nCode\nArt');
+    assert.equal(dialogs[0], '将停用 3 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\nCode\nArt');
     await until('the redraw', async () => (await page.locator('#list article.dim').count()) === 4);
     // The switch has ended once its result is told.
     await page.locator('#notices [role=status]', { hasText: '已停用 3 项' }).waitFor();
@@ -74,7 +74,7 @@ test('pack folders: the demo\'s Willow Core switches off with the parts of Willo
     const off = folders(mods).filter((f) => f.split('/').pop().startsWith(OFF));
     assert.ok(off.includes(OFF + 'WillowCore'), off.join(' | '));
     assert.ok(off.includes('Willow Trio/' + OFF + 'Willow Trio Code'), off.join(' | '));
-    assert.match(dialogs[0], /^将停用\d+ 项，含关联组件。/);
+    assert.match(dialogs[0], /^将停用 \d+ 项，含关联组件。/);
     assert.ok(dialogs[0].split('\n').includes('Willow Trio (Code)'), dialogs[0]);
     await until('the redraw', () => dim(row(page, 'Willow Core')));
   } finally {

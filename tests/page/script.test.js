@@ -274,7 +274,7 @@ test('linked set of a switch, the missing dependencies and the question asked', 
     [[byDir('Core')], false, '其他', ''],
     [[byDir('Core')], true, '地图扩展', '将启用 Core。更改扩展可能影响原存档，请先备份。'],
     [[byDir('Core')], false, '框架与素材', '将停用 Core。更改扩展可能影响原存档，请先备份。'],
-    [[byDir('Core'), { dir: 'NoName' }], false, 7, '将停用2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\n'],
+    [[byDir('Core'), { dir: 'NoName' }], false, 7, '将停用 2 项，含关联组件。更改扩展可能影响原存档，请先备份。\nCore\n'],
   ];
   for (const [set, on, category, want] of questions) assert.equal(switchQuestion(set, on, category), want, String(category));
 
@@ -389,6 +389,7 @@ test('ZIP verdicts, the lines and action of a dry run, and the notice of a chang
     [{ kind: 'install', changes: [c(null, '1.0'), c('2.0', '1.0')] }, '更改 2 项', '更改 2 项', true],
     [{ kind: 'restore', changes: [c('1.2', '1.1')] }, '恢复 Lantern Path', '恢复 Lantern Path 1.1 → 1.2', false],
     [{ kind: 'apply', off: ['A'], on: ['B'] }, '切换模组组合', '切换模组组合', true],
+    [{ kind: 'apply', off: ['A'], on: ['B'], name: '日常全开' }, '切换到方案「日常全开」', '切换到方案「日常全开」', true],
   ];
   for (const [change, what, undone, asks] of undos) {
     assert.deepEqual([changeWhat(change), undoneText(change), undoAsks(change)], [what, undone, asks], what);
@@ -646,10 +647,10 @@ test('an optional file of a large mod: the parent\'s heading, its own title, out
     'RSV Music': JSON.stringify({ UniqueID: 'Rafseazz.RSVMusic', Name: 'RSV Music', UpdateKeys: ['Nexus:7286@Music', 'Nexus:7286'] }),
   } });
   assert.deepEqual(JSON.parse(run('JSON.stringify(mods.map((m) => [m.dir, placeOf(m).fold, placeOf(m).group, titleOf(m)]))')), [
-    ['SVE/[CP] Stardew Valley Expanded', '地图扩展', '星露谷扩展 SVE', '星露谷扩展'],
+    ['SVE/[CP] Stardew Valley Expanded', '地图扩展', '星露谷扩展 SVE', '星露谷扩展 · 内容包'],
     ['SVE/Frontier Farm', '地图扩展', '星露谷扩展 SVE', 'Frontier Farm'],
     ['Grandpa Farm', '地图扩展', '星露谷扩展 SVE', 'Grandpa\'s Farm'],
-    ['SVE/[CP] SVE Code', '地图扩展', '星露谷扩展 SVE', '星露谷扩展'],
+    ['SVE/[CP] SVE Code', '地图扩展', '星露谷扩展 SVE', '星露谷扩展 · 内容包'],
     ['RSV Music', '地图扩展', '里奇赛德村', 'RSV Music'],
   ]);
   const linked = (dir, off) => {
@@ -732,7 +733,7 @@ test('update hints: the installed version SMAPI wrote, the mod they are about, d
   ]);
   assert.equal(run('tabTable[TAB_UPDATES].label()'), '更新提示 2');
   const row = run('hintRow(hintRows(updates, mods)[0])');
-  assert.match(row, /^<article data-hint="\d+"><div><button type="button" class="hintmod" tabindex="-1">查询万物<\/button>　Lookup Anything 1\.40\.0 \(已装 1\.39\.1\)<\/div><a /);
+  assert.match(row, /^<article data-hint="\d+"><div><button type="button" class="hintmod" tabindex="-1">查询万物<\/button>　Lookup Anything <span class="ver">1\.40\.0<\/span> \(已装 <span class="ver">1\.39\.1<\/span>\)<\/div><a /);
   assert.doesNotMatch(row, /data-install/, 'no archive checked, no install');
 });
 

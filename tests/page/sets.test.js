@@ -42,7 +42,9 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   const preview = page.locator('#setPlan');
   assert.equal(await bar.isVisible(), true);
 
-  // Saving: the mods switched on now, under the name typed.
+  // Saving: the mods switched on now, under the name typed; a set that
+  // keeps no settings is shared as a file of the first version.
+  await page.locator('#setKeep').uncheck();
   await page.locator('#setName').fill(' 全部 ');
   await bar.getByRole('button', { name: '保存为方案' }).click();
   await until('the save', () => sets());
@@ -94,7 +96,7 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   assert.deepEqual((await shown()).slice(0, 4), ['将停用 2 项，启用 2 项。', '停用 2 项', 'Mod B B', 'Inner Pack/Inner']);
   const applied = page.waitForRequest('**/apply');
   await preview.getByRole('button', { name: '切换' }).click();
-  assert.deepEqual((await applied).postDataJSON(), { path: modsDir, off: ['B', 'Pack/Inner'], on: ['C', 'Top'] });
+  assert.deepEqual((await applied).postDataJSON(), { path: modsDir, name: '联机', off: ['B', 'Pack/Inner'], on: ['C', 'Top'] });
   const switched = ['A', 'C', 'Core', OFF + 'B', 'Pack/' + OFF + 'Inner', 'Top'].sort();
   await until('the renames', () => JSON.stringify(listing(modsDir)) === JSON.stringify(switched));
   await until('the rescan', async () => (await page.locator('#list article.dim').count()) >= 1);
@@ -102,10 +104,11 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
   await done.waitFor();
 
   // Undo, from the notice, puts every folder back as one change.
-  await done.getByRole('button', { name: '撤销上次更改' }).click();
+  await done.getByRole('button', { name: '撤销', exact: true }).click();
   await until('the undo', () => JSON.stringify(listing(modsDir)) === JSON.stringify(before));
+  await page.locator('#notices .notice').filter({ hasText: '已撤销' }).waitFor();
   // An undo of more than one mod asks once first.
-  assert.deepEqual(dialogs.splice(0), ['撤销上次更改？\n切换模组组合']);
+  assert.deepEqual(dialogs.splice(0), ['撤销上次更改？\n切换到方案「联机」']);
 
   // A dropped file that is no set is refused and changes nothing; the same
   // name asks before replacing; deleting asks first.

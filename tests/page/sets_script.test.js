@@ -113,12 +113,23 @@ test('set files: written indented, read back, anything else refused', () => {
   assert.deepEqual(plain(read), { name: '测试', mods: [
     { UniqueID: 'x', Name: '', Version: '', folder: '', nexus: '55' }, { UniqueID: 'y', Name: '', Version: '', folder: 'Y' }] });
 
+  // Version 2 carries the settings the set keeps, each copy's text as it is.
+  const copies = [{ UniqueID: 't.a', Name: 'A', folder: 'A', file: 'Config.json', text: '{\n  "Chest": "left"\n}' }];
+  const two = run('setFile')(set, copies);
+  assert.ok(two.startsWith('{\n  "burrowSet": 2,'), two);
+  assert.deepEqual(plain(run('readSet')(two)), { ...set, copies });
+  // A version 1 file and a version 2 one without settings carry none.
+  assert.equal(run('readSet')(text).copies, undefined);
+  assert.equal(run('readSet')('{"burrowSet": 2, "name": "a", "mods": []}').copies, undefined);
+
   const refused = { error: '这不是小树洞的模组方案文件，没有做任何更改。' };
   const bad = [
-    '', 'not json', '[]', 'null', '{"burrowSet": 2, "name": "a", "mods": []}', '{"burrowSet": "1", "name": "a", "mods": []}',
+    '', 'not json', '[]', 'null', '{"burrowSet": 3, "name": "a", "mods": []}', '{"burrowSet": "1", "name": "a", "mods": []}',
     '{"burrowSet": 1, "mods": []}', '{"burrowSet": 1, "name": "  ", "mods": []}', '{"burrowSet": 1, "name": "a", "mods": {}}',
     '{"burrowSet": 1, "name": "a", "mods": [{"Name": "no id"}]}', '{"burrowSet": 1, "name": "a", "mods": [null]}',
     '{"UniqueID": "a.manifest", "Name": "A"}',
+    '{"burrowSet": 2, "name": "a", "mods": [], "settings": {}}', '{"burrowSet": 2, "name": "a", "mods": [], "settings": [{"UniqueID": "x"}]}',
+    '{"burrowSet": 2, "name": "a", "mods": [], "settings": [{"text": "{}"}]}',
   ];
   for (const b of bad) assert.deepEqual(plain(run('readSet')(b)), refused, b);
 });

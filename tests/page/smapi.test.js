@@ -78,8 +78,8 @@ test('a pack folder keeps its family together; other folders and Names as SMAPI 
   analyze({ issues: [], log: '', mods: folders });
   assert.deepEqual(placed(), [
     ['Digits', '其他', null, '37 53'],
-    ['Ridgeside/[CP] Ridgeside Village', '地图扩展', '里奇赛德村', '里奇赛德村'],
-    ['Ridgeside/[FTM] Ridgeside', '地图扩展', '里奇赛德村', '里奇赛德村'],
+    ['Ridgeside/[CP] Ridgeside Village', '地图扩展', '里奇赛德村', '里奇赛德村 · 内容包'],
+    ['Ridgeside/[FTM] Ridgeside', '地图扩展', '里奇赛德村', '里奇赛德村 · 农场地图'],
     ['Ridgeside/[SAAT] Ridgeside Music', '地图扩展', '里奇赛德村', 'RSV Music'],
     ['Ridgeside\\[NPC] Extra', '地图扩展', '里奇赛德村', 'RSV NPC'],
     ['Ridgeside/Automate Bridge', '农场与自动化', null, 'Bridge'],

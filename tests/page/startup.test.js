@@ -54,8 +54,11 @@ test('failed scan, quoted path, counts, and members the page does not know', asy
     await page.click('text=重新扫描');
     await settled(page);
     assert.equal(await page.inputValue('#p'), g.mods);
-    assert.equal(await text(page, '#statusText'),
-      '已启用 2　已关闭 1　／　日志时间　未找到日志　·　仅显示本次日志中的更新提示，未联网查新。');
+    // The log not found says where it was looked for.
+    assert.equal(await text(page, '#statusText'), '已启用 2　已关闭 1　／　日志时间　未找到日志（查找位置：' +
+      path.join(g.game, 'no log.txt') + '），可在设置中指定　·　仅显示本次日志中的更新提示，未联网查新。');
+    // Found at last, the folder's settings fold away again.
+    assert.equal(await page.locator('#settings').evaluate((d) => d.open), false);
     const saved = JSON.parse(t.state());
     assert.deepEqual(Object.keys(saved), ['zeta', 'path', '@t.on', 'folded', 'log']); // folded: made by the failed scan's drawing
     assert.deepEqual(saved.zeta, { keep: [1, '两'] });
@@ -65,6 +68,7 @@ test('failed scan, quoted path, counts, and members the page does not know', asy
 
     // A later failure empties every list but keeps the last good path saved.
     const wrong = path.join(g.game, 'nowhere');
+    await page.click('#settings summary');
     await page.fill('#p', wrong);
     await page.click('text=刷新');
     await settled(page);

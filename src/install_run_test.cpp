@@ -1,6 +1,6 @@
 // Installing on the in-memory platform, under both path rules: where
 // updates go, what is carried over and backed up, the all-or-none swap.
-#include "install.h"
+#include "install_run.h"
 
 #include <gtest/gtest.h>
 
