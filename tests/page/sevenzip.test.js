@@ -35,8 +35,9 @@ function game() {
 async function openPage(t, modsDir) {
   const o = await open({ state: { path: toProgramPath(modsDir) }, width: 1280, height: 900, env: { HOME: tempDir() } });
   t.after(() => o.close());
-  // The dry run of each archive on the tab, by its file's name.
-  o.dry = async () => new Map(await o.page.evaluate(() => archives.map((p) => [p.name, p.dry])));
+  // The dry run of each archive on the tab, by its file's name, without the
+  // digest of the bytes that went up (the ZIP the page packed is not the twin's).
+  o.dry = async () => new Map(await o.page.evaluate(() => archives.map((p) => [p.name, p.dry && { ...p.dry, digest: '' }])));
   return o;
 }
 
@@ -105,7 +106,7 @@ test('RAR 4, RAR 5 and 7z archives: the same lines and dry runs as the same file
   // Each archive's lines without its name, their verdicts and its action, and its dry run.
   const seen = await page.evaluate(() => archives.map((p) => ({
     lines: packs.filter((r) => r.pack === p).map((r) => [r.text.slice(p.name.length), r.verdict.kind]),
-    action: p.action, dry: p.dry, name: p.name })));
+    action: p.action, dry: p.dry && { ...p.dry, digest: '' }, name: p.name })));
   cases.forEach(([name], j) => {
     const [twin, mine] = [seen[j], seen[n + j]];
     assert.equal(mine.name, name);
