@@ -238,10 +238,37 @@ function installArchive(folder) {
   return file;
 }
 
-// "/install" of that archive as a new mod, beside `unzip -q` of the same
-// file into the same Mods folder; each run's folder is removed untimed.
-async function installStep(d) {
-  const file = installArchive(d.folder);
+// An all-in-one pack of 5,000 mods, as 整合包 come: in one top folder when
+// packed is true, else each mod at the archive's top; each mod a manifest,
+// a content.json, an i18n file and a sprite sheet that doesn't deflate.
+function modsArchive(folder, packed) {
+  const file = path.join(folder, packed ? 'mods-5000-pack.zip' : 'mods-5000.zip');
+  if (fs.existsSync(file)) return file;
+  const z = require('../tests/blackbox/zipfile');
+  const members = [];
+  let seed = 11;
+  const rand = () => { seed = (seed * 1103515245 + 12345) >>> 0; return seed >>> 8; };
+  for (let i = 0; i < 5000; i++) {
+    const dir = `${packed ? '整合包/' : ''}[CP] Mod ${i}`;
+    const sprite = Buffer.alloc(2000 + (rand() % 6000));
+    for (let k = 0; k < sprite.length; k++) sprite[k] = rand() & 0xff;
+    members.push(
+      { name: `${dir}/manifest.json`, data: JSON.stringify({ Name: `Mod ${i}`, Author: 'bench', Version: '1.0.0',
+        UniqueID: `bench.pack.${i}`, ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } }, null, 2) },
+      { name: `${dir}/content.json`, data: JSON.stringify({ Format: '2.3.0', Changes: [{ Action: 'Load', Target: `Mods/bench/${i}`,
+        FromFile: 'assets/sprite.png' }] }, null, 2) },
+      { name: `${dir}/i18n/default.json`, data: JSON.stringify({ name: `Mod ${i}`, description: 'x'.repeat(200) }) },
+      { name: `${dir}/assets/sprite.png`, data: sprite, method: 0 });
+  }
+  fs.writeFileSync(file, z.zipArchive(members));
+  return file;
+}
+
+// "/install" of an archive into a Mods folder holding one other mod, beside
+// `unzip -q` of the same file into the same folder, and its dry run beside
+// `unzip -t` of it (which reads every entry and checks its CRC-32, as the
+// dry run does); each run's folders are removed untimed.
+async function installRows(folder, file, what) {
   const z = require('../tests/blackbox/zipfile');
   const game = h.tempDir('burrow-bench-install-');
   const mods = path.join(game, 'Mods');
@@ -249,23 +276,34 @@ async function installStep(d) {
   fs.writeFileSync(path.join(mods, 'Other', 'manifest.json'), JSON.stringify({ UniqueID: 'other', Version: '1' }));
   for (const l of ['StardewModdingAPI', 'StardewModdingAPI.exe']) fs.writeFileSync(path.join(game, l), '');
   const temp = h.tempDir('burrow-bench-tmp-');
-  const form = path.join(temp, '..', path.basename(temp) + '-form');
-  const pieces = [Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="path"\r\n\r\n${h.toProgramPath(mods)}\r\n`),
-    Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="file"; filename="Big Furniture.zip"\r\n\r\n`),
-    fs.readFileSync(file), Buffer.from(`\r\n--${z.BOUNDARY}--\r\n`)];
-  fs.writeFileSync(form, Buffer.concat(pieces));
+  const formOf = (dry) => {
+    const form = path.join(temp, '..', path.basename(temp) + (dry ? '-dry' : '-form'));
+    const field = (name, value) => Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
+    fs.writeFileSync(form, Buffer.concat([field('path', h.toProgramPath(mods)), ...(dry ? [field('check', '1')] : []),
+      Buffer.from(`--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="file"; filename="${path.basename(file)}"\r\n\r\n`),
+      fs.readFileSync(file), Buffer.from(`\r\n--${z.BOUNDARY}--\r\n`)]));
+    return form;
+  };
+  const form = formOf(false), dryForm = formOf(true);
   const clear = () => {
     for (const n of fs.readdirSync(mods)) if (n !== 'Other') fs.rmSync(path.join(mods, n), { recursive: true, force: true });
   };
+  const install = async (body) => {
+    const a = await post(srv0, '/install', { file: body }, { 'Content-Type': z.contentType });
+    const j = JSON.parse(a.body);
+    if (!j.ok) throw new Error('install failed: ' + a.body.slice(0, 300));
+    return { ms: a.ms, changes: j.changes.length };
+  };
+  let srv0;
   try {
     await server(async (srv) => {
-      await post(srv, '/scan', JSON.stringify({ path: h.toProgramPath(mods), log: h.toProgramPath(path.join(d.folder, 'no-log.txt')) }));
-      let files = 0;
+      srv0 = srv;
+      await post(srv, '/scan', JSON.stringify({ path: h.toProgramPath(mods), log: h.toProgramPath(path.join(folder, 'no-log.txt')) }));
+      let changes = 0;
       const r = await measure(srv, async () => {
         clear();
-        const a = await post(srv, '/install', { file: form }, { 'Content-Type': z.contentType });
-        const j = JSON.parse(a.body);
-        if (!j.ok) throw new Error('install failed: ' + a.body);
+        const a = await install(form);
+        changes = a.changes;
         return a.ms;
       }, async () => {
         clear();
@@ -274,18 +312,31 @@ async function installStep(d) {
       const count = (dir) => fs.readdirSync(dir, { withFileTypes: true })
         .reduce((n, e) => n + (e.isDirectory() ? count(path.join(dir, e.name)) : 1), 0);
       clear();
-      await post(srv, '/install', { file: form }, { 'Content-Type': z.contentType });
-      files = count(path.join(mods, 'Big Furniture'));
+      await install(form);
+      const files = count(mods) - 1;
+      clear();
       const write = (await measure({ child: srv.child }, async () => shellTime('cat "$F" > "$T/copy"; rm "$T/copy"', { F: form, T: temp }))).ms;
-      row('/install, 5,000 files, 200 MB', r.ms, r.base, r.peak,
-        `${files} files written; baseline: unzip -q of the same archive into the same Mods folder; ` +
+      row(`/install, ${what}`, r.ms, r.base, r.peak,
+        `${changes} changes, ${files} files written; baseline: unzip -q of the same archive into the same Mods folder; ` +
         `the upload's spooling to a temporary file by itself: ${write.toFixed(0)} ms`);
+      const dry = await measure(srv, async () => (await install(dryForm)).ms,
+        async () => shellTime('unzip -tq "$F" >/dev/null', { F: file }));
+      row(`/install dry run, ${what}`, dry.ms, dry.base, dry.peak, 'every entry read to its end; baseline: unzip -tq of the same archive');
     }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
   } finally {
     fs.rmSync(game, { recursive: true, force: true });
     fs.rmSync(temp, { recursive: true, force: true });
     fs.rmSync(form, { force: true });
+    fs.rmSync(dryForm, { force: true });
   }
+}
+
+// The install steps need no game folder, only a place for their archives.
+async function installStep(folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  await installRows(folder, installArchive(folder), '5,000 files, 200 MB');
+  await installRows(folder, modsArchive(folder, true), '5,000 mods in one pack folder');
+  await installRows(folder, modsArchive(folder, false), '5,000 mods at the top');
 }
 
 // "/apply" on a Mods folder of 2,000 mods between two sets that differ in
@@ -348,8 +399,8 @@ async function applyStep() {
 
 (async () => {
   const t0 = Date.now();
-  // The calls, records and apply steps need no game folder.
-  const d = ['scan', 'preview', 'zip', 'install', 'page'].some((s) => only.has(s)) ? ensure(dataFolder) : null;
+  // The calls, records, install and apply steps need no game folder.
+  const d = ['scan', 'preview', 'zip', 'page'].some((s) => only.has(s)) ? ensure(dataFolder) : null;
   console.log(`data: ${d ? `${d.folder} (${d.files} files, ${d.modCount} mods, ready in ${((Date.now() - t0) / 1000).toFixed(1)} s)` : 'none'}; ` +
     `program: ${h.bin}; ${runs} runs per figure, median, warm cache`);
   console.log(`${"step".padEnd(46)}${'burrow'.padStart(11)}${'baseline'.padStart(12)}${'ratio'.padStart(8)}${'peak RSS'.padStart(12)}`);
@@ -367,7 +418,7 @@ async function applyStep() {
   }
   if (only.has('preview')) await previewStep(d);
   if (only.has('zip')) await zipStep(d);
-  if (only.has('install')) await installStep(d);
+  if (only.has('install')) await installStep(d ? d.folder : dataFolder);
   if (only.has('apply')) await applyStep();
   if (only.has('page')) {
     const p = ensurePage(dataFolder);

@@ -221,9 +221,22 @@ ChangeRun::ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Ren
   change_.id = newId();
   if (refusal_) return;
   lock_ = std::unique_lock(ctx.switchLock);
+}
+
+// Read when first asked for, or when the run begins to write: checking
+// a journal costs a status per folder it names (about 80 ms after an
+// install of 5,000 mods), which a dry run, needing none of it, never pays.
+void ChangeRun::readLast() {
+  if (lastRead_) return;
+  lastRead_ = true;
   Journal j = readJournal(journal_);
   if (j.status == Journal::Status::Unfit) setJournalAside(journal_);
   if (j.status == Journal::Status::Trusted) last_ = std::move(j.change);
+}
+
+const std::optional<Change>& ChangeRun::last() {
+  readLast();
+  return last_;
 }
 
 ChangeRun::~ChangeRun() {
@@ -238,6 +251,7 @@ ChangeRun::~ChangeRun() {
 }
 
 Refusal ChangeRun::begin() {
+  readLast();
   if (!begun_) {
     before_ = journalText(journal_);
     begun_ = true;

@@ -87,7 +87,7 @@ class ChangeRun {
   const Stamp& now() const { return now_; }
   // The journal's last change as the run found it, when it can be trusted
   // (an unfit journal was set aside).
-  const std::optional<Change>& last() const { return last_; }
+  const std::optional<Change>& last();
 
   // New staging folders directly in the Mods folder, listed in the journal
   // at once, each with this change's marker in it: their paths into out,
@@ -116,6 +116,7 @@ class ChangeRun {
 
  private:
   Refusal begin();
+  void readLast();
   Refusal stagesIn(const std::string& folder, std::size_t n, std::vector<std::string>& out);
   Refusal failAfter(std::size_t made, Refusal why);
 
@@ -128,6 +129,7 @@ class ChangeRun {
   Stamp now_;
   Change change_;
   std::optional<Change> last_;
+  bool lastRead_ = false;
   std::string backup_;
   std::set<std::string> prune_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -280,16 +281,36 @@ namespace {
 // stream that takes more is padding out its work, not carrying data.
 std::uint64_t inputBound(std::size_t n) { return n + n / 8 + 4096; }
 
+// This thread's inflater, reset for the next entry: making one anew costs
+// its state and window, more than inflating a small entry, and archives of
+// thousands of mods are mostly small entries. Nothing when zlib can't.
+z_stream* inflater() {
+  thread_local struct Held {
+    z_stream zs{};
+    bool ok = inflateInit2(&zs, -MAX_WBITS) == Z_OK;
+    ~Held() {
+      if (ok) inflateEnd(&zs);
+    }
+  } held;
+  if (!held.ok || inflateReset(&held.zs) != Z_OK) return nullptr;
+  // The reset leaves the last entry's input and output where they were.
+  held.zs.next_in = nullptr;
+  held.zs.avail_in = 0;
+  held.zs.next_out = nullptr;
+  held.zs.avail_out = 0;
+  return &held.zs;
+}
+
 bool inflateEntry(const ReadAt& src, std::uint64_t at, const Entry& e, std::size_t want, bool whole,
                   std::string& out, const Budget& budget) {
-  z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-  struct Done {
-    z_stream& zs;
-    ~Done() { inflateEnd(&zs); }
-  } done{zs};
-  std::vector<unsigned char> in(kChunk);
+  z_stream* held = inflater();
+  if (!held) return false;
+  z_stream& zs = *held;
   std::uint64_t inLeft = std::min<std::uint64_t>(e.compressedSize, inputBound(want));
+  // No larger than the entry needs, and not zeroed: a manifest is a few KiB.
+  const std::size_t inSize = static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(kChunk, inLeft)));
+  auto inBuf = std::make_unique_for_overwrite<unsigned char[]>(inSize);
+  const std::span<unsigned char> in(inBuf.get(), inSize);
   out.resize(want);
   std::size_t produced = 0;
   bool ended = false;
@@ -452,12 +473,9 @@ CopyFault copyStored(EntryData& in, const Entry& e, const Sink& sink, Budget& bu
 }
 
 CopyFault copyDeflated(EntryData& in, const Entry& e, const Sink& sink, Budget& budget) {
-  z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return CopyFault::Damaged;
-  struct Done {
-    z_stream& zs;
-    ~Done() { inflateEnd(&zs); }
-  } done{zs};
+  z_stream* held = inflater();
+  if (!held) return CopyFault::Damaged;
+  z_stream& zs = *held;
   // One byte more room than the declared size leaves, so that a stream
   // running past it is seen without ever handing the extra byte on.
   const std::size_t outSize = static_cast<std::size_t>(std::min(kPiece, e.size + 1));

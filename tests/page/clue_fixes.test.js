@@ -160,3 +160,22 @@ test('a failed scan\'s error stands until a scan goes through, which says so', a
   await page.locator('#notices [role=status]').filter({ hasText: '已找到 2 个模组' }).waitFor();
   assert.equal(await alert.count(), 0);
 });
+
+test('a refused switch\'s error stands until a change goes through', async (t) => {
+  const modsDir = makeGame({
+    'Mods/.burrow-off-Needy/manifest.json': m('T.Needy', 'Needy', '1.0.0', { Dependencies: [{ UniqueID: 'T.Gone' }] }),
+    'Mods/Other/manifest.json': m('T.Other', 'Other', '1.0.0'),
+  }).mods;
+  const o = await open({ state: { path: modsDir }, width: 1280, height: 900 });
+  t.after(() => o.close());
+  const { page } = o;
+  const row = (title) => page.locator('#list article', { hasText: title });
+  await row('Needy').locator('.sw').click();
+  const alert = page.locator('#notices [role=alert]');
+  await alert.waitFor();
+  assert.equal(await alert.locator('span').innerText(), '无法启用 Needy：缺少前置 t.gone');
+  await row('Other').locator('.sw').click();
+  await until('the rename', () => listing(modsDir).includes(OFF + 'Other'));
+  await page.locator('#notices [role=status]').filter({ hasText: '已停用 Other' }).waitFor();
+  assert.equal(await alert.count(), 0);
+});
