@@ -95,6 +95,26 @@ test('an obsolete mod: "关闭" switches it off through the change door, naming 
   await until('the undo', () => JSON.stringify(listing(modsDir)) === JSON.stringify(['BetterRanching', 'Other']));
 });
 
+test('a requirement SMAPI did not load: "查看" opens its own row, with the lines that tell why', async (t) => {
+  const modsDir = makeGame({
+    'Mods/ContentPatcher/manifest.json': m('Pathoschild.ContentPatcher', 'Content Patcher', '2.1.0', { MinimumApiVersion: '4.1.0' }),
+    'Mods/[CP] Hat Shop/manifest.json': m('T.HatShop', 'Hat Shop', '2.0.0', { ContentPackFor: { UniqueID: 'Pathoschild.ContentPatcher' } }),
+  }).mods;
+  const log = writeLog([
+    'Content Patcher 2.1.0 because it needs SMAPI 4.1.0 or later. Please update SMAPI to the latest version to use this mod.',
+    'Hat Shop 2.0.0 because it needs the \'Content Patcher\' mod, which couldn\'t be loaded.',
+  ]);
+  const { page } = await openPage(t, modsDir, log);
+  const tab = page.getByRole('button', { name: /^排查线索/ });
+  await until('the log read', async () => (await tab.innerText()) === '排查线索 2');
+  await tab.click();
+  const frame = page.locator('#list article', { hasText: 'ContentPatcher　' });
+  assert.equal(await frame.locator('details').getAttribute('open'), null);
+  await page.locator('#list article', { hasText: '[CP] Hat Shop　' }).getByRole('button', { name: '查看 Content Patcher' }).click();
+  await until('its row open', async () => (await frame.locator('details').getAttribute('open')) !== null);
+  assert.match(await frame.locator('pre').innerText(), /Content Patcher 2\.1\.0 because it needs SMAPI 4\.1\.0 or later/);
+});
+
 test('two copies: "关闭这一份" switches off the older copy alone, not what needs the mod', async (t) => {
   const modsDir = makeGame({
     'Mods/UIInfoSuite2/manifest.json': m('Annosz.UiInfoSuite2', 'UI Info Suite 2', '2.3.7'),
