@@ -310,9 +310,22 @@ async function installRows(folder, file, what) {
       row(`/install, ${what}`, r.ms, r.base, r.peak,
         `${changes} changes, ${files} files written; baseline: unzip -q of the same archive into the same Mods folder; ` +
         `the upload's spooling to a temporary file by itself: ${write.toFixed(0)} ms`);
-      const dry = await measure(srv, async () => (await install(dryForm)).ms,
-        async () => shellTime('unzip -tq "$F" >/dev/null', { F: file }));
-      row(`/install dry run, ${what}`, dry.ms, dry.base, dry.peak, 'every entry read to its end; baseline: unzip -tq of the same archive');
+      const unzipT = async () => shellTime('unzip -tq "$F" >/dev/null', { F: file });
+      const dry = await measure(srv, async () => (await install(dryForm)).ms, unzipT);
+      row(`/install dry run, ${what}, uploaded`, dry.ms, dry.base, dry.peak,
+        'every entry read to its end, the upload kept by its SHA-256 first; baseline: unzip -tq of the same archive');
+      // The ZIP tab's later dry runs name the kept archive by its digest.
+      const digest = JSON.parse((await post(srv, '/install', { file: dryForm }, { 'Content-Type': z.contentType })).body).digest;
+      const field = (name, value) => `--${z.BOUNDARY}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`;
+      const named = Buffer.from(field('path', h.toProgramPath(mods)) + field('check', '1') + field('digest', digest) +
+        field('filename', path.basename(file)) + `--${z.BOUNDARY}--\r\n`);
+      const kept = await measure(srv, async () => {
+        const a = await post(srv, '/install', named, { 'Content-Type': z.contentType });
+        if (!JSON.parse(a.body).ok) throw new Error('dry run failed: ' + a.body.slice(0, 300));
+        return a.ms;
+      }, unzipT);
+      row(`/install dry run, ${what}, kept`, kept.ms, kept.base, kept.peak,
+        'every entry read to its end, the archive named by its digest; baseline: unzip -tq of the same archive');
     }, { TMPDIR: temp, TEMP: h.toProgramPath(temp), TMP: h.toProgramPath(temp) });
   } finally {
     fs.rmSync(game, { recursive: true, force: true });

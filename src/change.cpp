@@ -14,20 +14,10 @@
 #include "platform/platform.h"
 #include "tree.h"
 
-namespace {
-
 const char kCheckFailed[] = "无法检查游戏进程，暂未切换";
 const char kGameRunning[] = "请先退出星露谷，再切换模组。";
 const char kGameRunningInstall[] = "请先退出星露谷，再安装模组。";
-const char kNotModFolder[] = "只支持独立模组目录";
-const char kFolderChanged[] = "目录已变动，请重新扫描";
-const char kTargetTaken[] = "目标名称已存在，未覆盖";
-const char kNamedTwice[] = "同一目录列出了两次";
-const char kNoJournal[] = "无法写入更改记录，未做任何更改";
-const char kRolledBack[] = "上次的更改因程序意外中断而没有完成，已全部还原。";
-const char kRolledBackPartly[] = "上次的更改因程序意外中断而没有完成；还原时有目录未能移回：";
 
-// nullopt when the list of running programs can't be had.
 std::optional<bool> gameRunning() {
   platform::ProcessList list = platform::processList();
   if (list.err) return std::nullopt;
@@ -37,6 +27,17 @@ std::optional<bool> gameRunning() {
   }
   return false;
 }
+
+namespace {
+
+const char kNotModFolder[] = "只支持独立模组目录";
+const char kFolderChanged[] = "目录已变动，请重新扫描";
+const char kTargetTaken[] = "目标名称已存在，未覆盖";
+const char kNamedTwice[] = "同一目录列出了两次";
+const char kNoJournal[] = "无法写入更改记录，未做任何更改";
+const char kRolledBack[] = "上次的更改因程序意外中断而没有完成，已全部还原。";
+const char kRolledBackPartly[] = "上次的更改因程序意外中断而没有完成；还原时有目录未能移回：";
+
 
 bool hasManifest(const std::string& folder) {
   platform::Contents c =

@@ -40,6 +40,14 @@
 #include "journal.h"
 #include "refusal.h"
 
+extern const char kCheckFailed[];         // "无法检查游戏进程，暂未切换"
+extern const char kGameRunning[];         // "请先退出星露谷，再切换模组。"
+extern const char kGameRunningInstall[];  // "请先退出星露谷，再安装模组。"
+
+// Whether the game (or SMAPI) runs; nullopt when the list of running
+// programs can't be had.
+std::optional<bool> gameRunning();
+
 // The tests every change to the Mods folder begins with: the path is the
 // Mods folder the page scanned, and the game is not running (an install or
 // restore says so in its own words).

@@ -1,6 +1,8 @@
 #include "install_run.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "backups.h"
@@ -171,12 +173,35 @@ Refusal runJobs(ChangeRun& run, const std::vector<Job>& jobs) {
   return {};
 }
 
+// Whether anything is at parts below Mods, each folder listed once: a pack
+// of thousands of new mods costs one listing, not two statuses a mod. A
+// folder that can't be listed is asked name by name.
+std::function<bool(const Parts&)> occupiedIn(const std::string& mods, const NameRules& rules) {
+  auto listed = std::make_shared<std::map<std::string, std::optional<std::set<std::string>>>>();
+  auto key = [fold = rules.foldCase](const std::string& name) { return fold ? foldCase(name) : name; };
+  return [mods, listed, key](const Parts& parts) {
+    const std::string folder = below(mods, Parts(parts.begin(), parts.end() - (parts.empty() ? 0 : 1)));
+    auto it = listed->find(folder);
+    if (it == listed->end()) {
+      platform::Listing l = platform::listFolder(folder);
+      std::optional<std::set<std::string>> names;
+      if (!l.err || l.err.notExist) {
+        names.emplace();
+        for (const platform::Entry& e : l.entries) names->insert(key(e.name));
+      }
+      it = listed->emplace(folder, std::move(names)).first;
+    }
+    if (parts.empty() || !it->second) return exists(below(mods, parts));
+    return it->second->count(key(parts.back())) != 0;
+  };
+}
+
 PlanWorld worldOf(const std::string& mods) {
   PlanWorld w;
   w.installed = modRoots(mods, false);
   std::vector<std::string> paths;
   for (const ModRoot& r : w.installed) paths.push_back(r.path);
-  w.occupied = [mods](const Parts& parts) { return exists(below(mods, parts)); };
+  w.occupied = occupiedIn(mods, w.rules);
   w.rules = nativeNameRules();
   w.filesOf = [paths](std::size_t i) { return filesBelow(paths[i]); };
   return w;

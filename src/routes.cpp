@@ -8,6 +8,7 @@
 #include "inspect.h"
 #include "install.h"
 #include "keep.h"
+#include "play.h"
 #include "preview.h"
 #include "restore.h"
 #include "scan.h"
@@ -37,6 +38,8 @@ constexpr Endpoint kEndpoints[] = {
     kApplyEndpoint,    // apply.h
     kKeepEndpoint,     // keep.h
     kCopiesEndpoint,   // keep.h
+    kGameEndpoint,     // play.h
+    kPlayEndpoint,     // play.h
 };
 
 const Endpoint* endpointAt(std::string_view path) {

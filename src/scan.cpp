@@ -19,7 +19,6 @@ constexpr std::uint64_t kLogLimit = 67108864;
 // SMAPI copies its log to this file beside it when the game crashes; a copy
 // larger than this is not read.
 constexpr std::uint64_t kCrashLimit = 16777216;
-const char kCrashName[] = "SMAPI-crash.txt";
 // The walk's threads, and the entries of the Mods folder below which one is
 // enough (starting a thread and sharing out the work cost more than a few
 // dozen mods take).
@@ -36,11 +35,6 @@ const char kNoSmapi[] = "这里没有 SMAPI：请填写装有 SMAPI 的游戏文
 const char kNoLog[] = "未找到日志";
 const char kLogTooBig[] = "日志超过 64 MB，已跳过";
 
-std::string defaultLogPath() {
-  std::string base = platform::getEnv("APPDATA");
-  if (base.empty()) base = platform::defaultLogBase();
-  return native::join({base, "StardewValley", "ErrorLogs", "SMAPI-latest.txt"});
-}
 
 std::string stampOf(std::int64_t mtime) {
   platform::LocalTime t = platform::localTime(mtime);
@@ -145,6 +139,14 @@ Visit visitForScan(const std::string& mods, Found& found, const std::string& pat
 }
 
 }  // namespace
+
+const char kCrashName[] = "SMAPI-crash.txt";
+
+std::string defaultLogPath() {
+  std::string base = platform::getEnv("APPDATA");
+  if (base.empty()) base = platform::defaultLogBase();
+  return native::join({base, "StardewValley", "ErrorLogs", "SMAPI-latest.txt"});
+}
 
 Scanned scanParts(Context& ctx, std::string mods, std::string log, bool withLogText, std::function<bool()> stop) {
   if (mods.empty()) mods = detect(ctx);

@@ -13,6 +13,11 @@
 #include "encode.h"
 #include "endpoint.h"
 
+// SMAPI's log where SMAPI writes it: %APPDATA%\StardewValley\ErrorLogs\SMAPI-latest.txt.
+std::string defaultLogPath();
+// The crash file SMAPI leaves beside its log.
+extern const char kCrashName[];  // "SMAPI-crash.txt"
+
 // A scan's answer, or {"error": ...}, with its long texts (the log's, the
 // crash file's) kept apart, to be escaped only as they are written; without
 // withLogText they are left out, and the log's file is not read.

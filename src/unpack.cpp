@@ -56,8 +56,8 @@ std::string copyFailure(zip::CopyFault why, const platform::Error& write) {
 bool isFolder(const zip::Entry& e, const EntryPath& p) { return p.folder || ((e.external & 0x10) && e.size == 0); }
 
 struct Seen {
-  std::map<std::string, std::string> files;    // key to entry name
-  std::map<std::string, std::string> folders;  // key to entry name that made it
+  std::unordered_map<std::string, std::string> files;    // key to entry name
+  std::unordered_map<std::string, std::string> folders;  // key to entry name that made it
 };
 
 }  // namespace
@@ -86,23 +86,27 @@ Refusal entryFault(const zip::Entry& e, bool folder, const NameRules& rules) {
 
 // Two entries for one name, or a file where another entry needs a folder.
 Refusal clashOf(Seen& seen, const zip::Entry& e, const EntryPath& p, bool folder, const NameRules& rules) {
-  auto key = [&](std::size_t n) {
-    std::string k = joinParts(p.parts, 0, n);
-    return rules.foldCase ? foldCase(k) : k;
-  };
+  // The keys of its first 1, 2, ... parts: joined by "/", letter case
+  // folded where the system ignores it, each made from the one before.
+  std::vector<std::string> keys;
+  std::string k;
+  for (const std::string& part : p.parts) {
+    if (!keys.empty()) k += '/';
+    k += rules.foldCase ? foldCase(part) : part;
+    keys.push_back(k);
+  }
   auto clash = [&](const std::string& other) {
     return entryError(e.name, other == e.name ? "重复的条目" : "与条目 " + other + " 只差字母大小写或重名");
   };
-  const std::string own = key(p.parts.size());
+  const std::string& own = keys.back();
   if (auto f = seen.files.find(own); f != seen.files.end()) return clash(f->second);
   if (!folder) {
     if (auto d = seen.folders.find(own); d != seen.folders.end()) return clash(d->second);
-    seen.files.emplace(own, e.name);
+    seen.files.try_emplace(own, e.name);
   }
   for (std::size_t n = 1; n < p.parts.size() + (folder ? 1 : 0); ++n) {
-    const std::string k = key(n);
-    if (auto f = seen.files.find(k); f != seen.files.end()) return clash(f->second);
-    seen.folders.emplace(k, e.name);
+    if (auto f = seen.files.find(keys[n - 1]); f != seen.files.end()) return clash(f->second);
+    seen.folders.try_emplace(keys[n - 1], e.name);
   }
   return {};
 }

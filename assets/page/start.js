@@ -36,7 +36,7 @@ function wire() {
   });
   wireKeys();
   wireBar(el('cats'), () => Array.from(el('cats').querySelectorAll('button')));
-  wireBar(el('sets'), () => Array.from(el('sets').querySelectorAll('select, input:not([hidden]), button')));
+  wireBar(el('sets'), () => Array.from(el('sets').querySelectorAll('select, input:not([hidden]), button')).filter((c) => c.getClientRects().length));
   el('skip').addEventListener('click', (e) => {
     e.preventDefault();
     toList();
@@ -118,7 +118,7 @@ function start() {
     el('l').value = db.log || '';
     drawSets();
     return scan(early.scan);
-  });
+  }).then(watchGame);
 }
 
 start();

@@ -44,6 +44,19 @@ Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   return c;
 }
 
+Piece readFrom(const std::string& path, std::uint64_t offset, std::uint64_t limit) {
+  memory::Held h = memory::hold();
+  Piece p;
+  if (auto e = memory::failureOf(h.w, Call::ReadFrom, path)) return p.err = *e, p;
+  const memory::Node* n = memory::follow(h.w, native::clean(path));
+  if (!n) return p.err = memory::missing(), p;
+  if (n->kind != 0) return p.err = memory::errorOf(21, "Is a directory"), p;
+  p.size = n->bytes.size();
+  p.mtime = n->mtime;
+  if (offset < p.size) p.bytes = n->bytes.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
+  return p;
+}
+
 Error writeFile(const std::string& path, std::string_view bytes, bool) {
   memory::Held h = memory::hold();
   const std::string key = native::clean(path);

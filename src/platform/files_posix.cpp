@@ -75,6 +75,38 @@ Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   return out;
 }
 
+Piece readFrom(const std::string& path, std::uint64_t offset, std::uint64_t limit) {
+  Piece p;
+  if (holdsNul(path)) return p.err = nulInPath(), p;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return p.err = errorOf(errno), p;
+  struct stat st;
+  const int bad = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (bad != 0) {
+    ::close(fd);
+    return p.err = errorOf(bad), p;
+  }
+  p.size = static_cast<std::uint64_t>(st.st_size);
+  p.mtime = st.st_mtime;
+  if (offset < p.size) {
+    p.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(p.size - offset, limit)));
+    std::size_t have = 0;
+    while (have < p.bytes.size()) {
+      ssize_t n = ::pread(fd, p.bytes.data() + have, p.bytes.size() - have, static_cast<off_t>(offset + have));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        p.err = errorOf(errno);
+        break;
+      }
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    p.bytes.resize(have);
+  }
+  ::close(fd);
+  return p;
+}
+
 Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
   if (holdsNul(path)) return nulInPath();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -66,6 +66,34 @@ Contents readFile(const std::string& path, std::uint64_t limit, Links links) {
   return c;
 }
 
+Piece readFrom(const std::string& path, std::uint64_t offset, std::uint64_t limit) {
+  Piece p;
+  Handle f;
+  if (Error e = openToRead(path, Links::Follow, f)) return p.err = e, p;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(f.h, &info)) return p.err = lastError(), p;
+  p.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  p.mtime = win32::unixSeconds(info.ftLastWriteTime);
+  if (offset >= p.size) return p;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(f.h, at, nullptr, FILE_BEGIN)) return p.err = lastError(), p;
+  p.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(p.size - offset, limit)));
+  std::size_t have = 0;
+  while (have < p.bytes.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(p.bytes.size() - have, 1 << 20));
+    if (!ReadFile(f.h, p.bytes.data() + have, want, &got, nullptr)) {
+      p.err = lastError();
+      break;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  p.bytes.resize(have);
+  return p;
+}
+
 Error writeFile(const std::string& path, std::string_view bytes, bool durable) {
   auto fp = filePath(path);
   if (!fp.ok) return win32::badPath();

@@ -16,6 +16,11 @@ const std::vector<std::string>& launcherNames() {
   return windows() ? win : posix;
 }
 
+const std::string& playLauncher() {
+  static const std::string posix = "StardewModdingAPI", win = "StardewModdingAPI.exe";
+  return windows() ? win : posix;
+}
+
 ProcessList processList() {
   memory::Held h = memory::hold();
   ProcessList p;

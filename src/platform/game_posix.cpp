@@ -122,4 +122,9 @@ const std::vector<std::string>& launcherNames() {
   return names;
 }
 
+const std::string& playLauncher() {
+  static const std::string name = "StardewModdingAPI";
+  return name;
+}
+
 }  // namespace platform

@@ -33,4 +33,9 @@ const std::vector<std::string>& launcherNames() {
   return names;
 }
 
+const std::string& playLauncher() {
+  static const std::string name = "StardewModdingAPI.exe";
+  return name;
+}
+
 }  // namespace platform

@@ -34,7 +34,7 @@ std::vector<std::string> paths();
 enum class Call {
   OwnStatus, TargetStatus, ListFolder, MoveFolder, RemoveFolder,  // folders
   ReadFile, WriteFile, ReplaceFile, MakeFolders, RemoveFile,       // files (WriteFile: NewFile's writes too)
-  Run, ProcessList,                                                // process, game
+  Run, ProcessList, StartDetached, ReadFrom,                       // process, game, files
 };
 // An input/output error, as the system would report it.
 Error ioError();
@@ -64,6 +64,8 @@ void answerRun(const std::string& program, RunResult result);
 struct RunCall {
   std::string program;
   std::vector<std::string> args;
+  std::string folder;     // startDetached's working folder
+  bool detached = false;  // started by startDetached
 };
 std::vector<RunCall> runs();
 std::vector<std::string> openedUrls();

@@ -134,6 +134,17 @@ Error copyFile(const std::string& from, const std::string& to, Links links);
 // made durable where the system allows it.
 Error replaceFile(const std::string& from, const std::string& to);
 
+// Up to `limit` bytes of a regular file from `offset` on, with the file's
+// size and modification time at the read: a log followed while it grows is
+// read a new piece at a time, never whole again. Nothing past the end.
+struct Piece {
+  std::string bytes;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // seconds since 1970-01-01 UTC
+  Error err;
+};
+Piece readFrom(const std::string& path, std::uint64_t offset, std::uint64_t limit);
+
 // Creates a folder and its missing parents, 0755 as the umask allows.
 Error makeFolders(const std::string& path);
 
@@ -192,6 +203,11 @@ struct RunResult {
 };
 RunResult run(const std::string& program, const std::vector<std::string>& args);
 
+// Starts a program on its own, in the working folder given, and doesn't
+// wait for it: on POSIX in a session of its own, outliving this process;
+// on Windows with a console window of its own. Fails when it can't start.
+Error startDetached(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
+
 // Hands the URL to the user's default browser and waits for the hand-off
 // program to end; its outcome is ignored.
 void openBrowser(const std::string& url);
@@ -204,6 +220,9 @@ std::vector<std::string> modsCandidates();
 
 // File names accepted as SMAPI's launcher beside the Mods folder.
 const std::vector<std::string>& launcherNames();
+// The one "开始游戏" starts: StardewModdingAPI.exe on Windows, SMAPI's
+// StardewModdingAPI script on Linux and macOS.
+const std::string& playLauncher();
 
 // Text listing the running programs, to be lower-cased and searched for the
 // names gameNames() gives. Fails when the list can't be had.

@@ -14,6 +14,13 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
   return it->second;
 }
 
+Error startDetached(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
+  memory::Held h = memory::hold();
+  if (auto e = memory::failureOf(h.w, memory::Call::StartDetached, program)) return *e;
+  h.w.runs.push_back({program, args, folder, true});
+  return {};
+}
+
 void openBrowser(const std::string& url) { memory::hold().w.opened.push_back(url); }
 
 }  // namespace platform

@@ -36,6 +36,20 @@ int spawnProgram(const std::string& program, const std::vector<std::string>& arg
   return rc;
 }
 
+// Close-on-exec from the start: other threads may start programs too.
+int closingPipe(int fds[2]) {
+#if defined(__linux__)
+  return ::pipe2(fds, O_CLOEXEC);
+#else
+  const int made = ::pipe(fds);
+  if (made == 0) {
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  }
+  return made;
+#endif
+}
+
 int waitFor(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -54,16 +68,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
     return r;
   }
   int fds[2];
-#if defined(__linux__)
-  // Close-on-exec from the start: other threads may start programs too.
-  const int made = ::pipe2(fds, O_CLOEXEC);
-#else
-  const int made = ::pipe(fds);
-  if (made == 0) {
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-  }
-#endif
+  const int made = closingPipe(fds);
   if (made != 0) {
     r.err = errorOf(errno);
     return r;
@@ -90,6 +95,56 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
                   program + " ended with status " + std::to_string(r.status)};
   }
   return r;
+}
+
+Error startDetached(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
+  auto nul = [](const std::string& s) { return posix::holdsNul(s); };
+  if (nul(program) || nul(folder) || std::any_of(args.begin(), args.end(), nul)) return posix::nulInPath();
+  // Everything the children need is made before the fork: between fork and
+  // exec only calls safe in a copy of a threaded process are made.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (closingPipe(fds) != 0) return errorOf(errno);
+  const int nulFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int code = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    if (nulFd >= 0) ::close(nulFd);
+    return errorOf(code);
+  }
+  if (pid == 0) {
+    // A session of its own, then a second fork: the game is nobody's child
+    // here, and this process never has to wait for it.
+    int code = 0;
+    ::setsid();
+    const pid_t grand = ::fork();
+    if (grand < 0) code = errno;
+    if (grand != 0) {
+      if (code) (void)!::write(fds[1], &code, sizeof code);
+      ::_exit(0);
+    }
+    if (nulFd >= 0) ::dup2(nulFd, STDIN_FILENO);
+    if (::chdir(folder.c_str()) == 0) ::execv(program.c_str(), argv.data());
+    code = errno;
+    (void)!::write(fds[1], &code, sizeof code);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  if (nulFd >= 0) ::close(nulFd);
+  waitFor(pid);
+  // The pipe closes at the exec; a failure before it sends its errno.
+  int code = 0;
+  ssize_t n;
+  do {
+    n = ::read(fds[0], &code, sizeof code);
+  } while (n < 0 && errno == EINTR);
+  ::close(fds[0]);
+  return n == static_cast<ssize_t>(sizeof code) ? errorOf(code) : Error{};
 }
 
 void openBrowser(const std::string& url) {

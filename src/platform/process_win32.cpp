@@ -86,6 +86,25 @@ RunResult run(const std::string& program, const std::vector<std::string>& args) 
   return r;
 }
 
+Error startDetached(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
+  auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  if (nul(program) || nul(folder) || std::any_of(args.begin(), args.end(), nul)) return win32::badPath();
+  std::wstring app = win32::widen(program), dir = win32::widen(folder);
+  std::wstring line = win32::widen(winargs::commandLine(program, args));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // SMAPI is a console program: its window is the player's, in a process
+  // group of its own so that nothing of this one reaches it. No handle of
+  // this process is inherited.
+  const DWORD flags = CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT;
+  if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, dir.c_str(), &si, &pi))
+    return win32::lastError();
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return {};
+}
+
 // Not hidden: rundll32 passes its own show state on to the browser it starts.
 void openBrowser(const std::string& url) {
   std::string program = win32::systemProgram("rundll32.exe");

@@ -95,6 +95,19 @@ test('one problem, one row: a log of seven skipped mods counts seven, the lines 
     /<\/div><span class="unloaded" title="已过时，可以删除">未加载<\/span><button role="switch"/);
 });
 
+test('the game\'s version from the header; a reason the table does not know keeps SMAPI\'s line and the general hint', () => {
+  const folders = { Crops: { UniqueID: 'N.Crops', Name: 'New Crops', Version: '2.0.0' }, Odd: { UniqueID: 'O.Odd', Name: 'Odd Mod', Version: '1.0.0' } };
+  analyze({ issues: [], mods: manifests(folders), path: '/g/Mods', log: skippedLog('4.0.8', [
+    '- New Crops 2.0.0 because it needs Stardew Valley 1.7.0 or later. Please update your game to the latest version to use this mod.',
+    '- Odd Mod 1.0.0 because of a reason no SMAPI has written yet.']) });
+  const { rows } = tab();
+  assert.deepEqual(rows.map((row) => row.map((x) => x.text.split('\n')[0])), [
+    ['Crops　需要星露谷 1.7.0 或更高版本（当前 1.5.6 build 22018）：请更新游戏'],
+    ['Odd　SMAPI 未加载：of a reason no SMAPI has written yet.'],
+  ]);
+  assert.equal(run('clueText(clueRows()[1].find((i) => clueWithin(i)))').split('\n')[0], '日志异常，请查看报错来源', 'the general hint on its line');
+});
+
 test('folders SMAPI could not read: its line and the folder\'s own check are one row, named by the folder', () => {
   // Vortex left these manifests empty (Nexus-Mods/Vortex#12548).
   const lines = table.lines.filter((c) => c.source.includes('Vortex')).map((c) => c.line);

@@ -558,7 +558,7 @@ test('look: the title block takes the header\'s free width, so the quit button s
         const s = getComputedStyle(header);
         const inner = header.getBoundingClientRect().right - parseFloat(s.paddingRight);
         return {
-          gap: Math.round(inner - document.querySelector('header button').getBoundingClientRect().right),
+          gap: Math.round(inner - document.querySelector('header button:last-of-type').getBoundingClientRect().right),
           subtitle: getComputedStyle(document.querySelector('header small')).fontSize,
           word: getComputedStyle(header, '::before').display,
           heading: getComputedStyle(document.querySelector('#list h3')).color,

@@ -44,8 +44,8 @@ test('sets: saved, exported, imported and switched to on disk, then undone', asy
 
   // Saving: the mods switched on now, under the name typed; a set that
   // keeps no settings is shared as a file of the first version.
-  await page.locator('#setKeep').uncheck();
   await page.locator('#setName').fill(' 全部 ');
+  await page.locator('#setKeep').uncheck();
   await bar.getByRole('button', { name: '保存为方案' }).click();
   await until('the save', () => sets());
   const all = sets();
