@@ -48,9 +48,9 @@ nlohmann::json handleInstall(const Request& req) {
   ChangeRun run(req.ctx, fieldOf(*part, "path"), ChangeKind::Install);
   if (run.refusal()) return answered(errorAnswer(run.refusal().text()));
   const std::uint64_t size = kept ? kept->size : part->size;
-  zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) {
-    return kept ? kept->readAt(at, out, n) : part->readAt(at, out, n);
-  };
+  zip::ReadAt src = zip::readAhead(
+      [&](std::uint64_t at, void* out, std::size_t n) { return kept ? kept->readAt(at, out, n) : part->readAt(at, out, n); },
+      size);
   ArchivePlan plan = planArchive(src, size, nativeNameRules());
   if (plan.refusal) return answered(errorAnswer(plan.refusal.text()));
   // Shared by all roots of the archive; a page that went away ends the work

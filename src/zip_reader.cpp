@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -268,6 +269,29 @@ std::optional<Directory> openArchive(const ReadAt& src, std::uint64_t archiveSiz
   if (*records != dir.count && !wrapped) return std::nullopt;
   dir.count = *records;
   return dir;
+}
+
+ReadAt readAhead(ReadAt src, std::uint64_t size, std::size_t window) {
+  struct Window {
+    std::vector<unsigned char> bytes;
+    std::uint64_t at = 0;
+  };
+  auto w = std::make_shared<Window>();
+  return [src = std::move(src), size, window, w](std::uint64_t at, void* out, std::size_t n) -> long long {
+    if (n >= window) return src(at, out, n);
+    if (at < w->at || at + n > w->at + w->bytes.size()) {
+      if (at >= size) return 0;
+      w->at = at;
+      w->bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(window, size - at)));
+      if (!readFull(src, at, w->bytes.data(), w->bytes.size())) {
+        w->bytes.clear();
+        return -1;
+      }
+    }
+    const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, w->at + w->bytes.size() - at));
+    std::memcpy(out, w->bytes.data() + (at - w->at), k);
+    return static_cast<long long>(k);
+  };
 }
 
 bool forEachEntry(const ReadAt& src, const Directory& dir, const std::function<bool(const Entry&)>& each) {

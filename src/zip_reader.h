@@ -18,6 +18,13 @@ namespace zip {
 // end), or -1 on failure.
 using ReadAt = std::function<long long(std::uint64_t offset, void* out, std::size_t n)>;
 
+// src read through a window of the bytes after the last read that needed
+// the source: for reads that mostly move forward, as an archive's entries
+// are read in order, one read of the source serves many small entries (a
+// kept upload is a file, and each read of it a system call). Reads as
+// long as the window go to the source directly.
+ReadAt readAhead(ReadAt src, std::uint64_t size, std::size_t window = 1 << 20);
+
 // Where the central directory lies, as the end records tell it.
 struct Directory {
   std::uint64_t offset = 0;

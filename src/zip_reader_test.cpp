@@ -278,4 +278,30 @@ TEST(ZipReader, ABudgetBoundsTheWorkOfAWholeArchive) {
   }
 }
 
+// Reads ahead serve the next reads from one read of the source, and give
+// the same bytes as the source, at its end and past it too.
+TEST(ZipReader, ReadingAheadGivesTheSourcesBytesFromFewerReads) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 31 % 251);
+  int reads = 0;
+  zip::ReadAt src = [&](std::uint64_t at, void* out, std::size_t n) -> long long {
+    ++reads;
+    if (at >= bytes.size()) return 0;
+    const std::size_t k = std::min<std::size_t>(n, bytes.size() - at);
+    std::memcpy(out, bytes.data() + at, k);
+    return static_cast<long long>(k);
+  };
+  zip::ReadAt ahead = zip::readAhead(src, bytes.size(), 1000);
+  const std::pair<std::uint64_t, std::size_t> asks[] = {{0, 30}, {30, 200}, {500, 400}, {100, 10}, {990, 20},
+                                                        {4990, 30}, {5000, 4}, {10, 1000}};
+  for (const auto& [at, n] : asks) {
+    std::string got(n, '\0');
+    long long k = ahead(at, got.data(), n);
+    ASSERT_GE(k, 0) << at;
+    EXPECT_EQ(got.substr(0, static_cast<std::size_t>(k)), bytes.substr(std::min<std::size_t>(at, bytes.size()), n)) << at;
+  }
+  // 0-999 read once for the first four; then 990-1989, 4990-4999, the window's length directly.
+  EXPECT_EQ(reads, 4);
+}
+
 }  // namespace
