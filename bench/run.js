@@ -2,7 +2,7 @@
 // each figure beside a baseline measured in the same run, and the server's
 // peak resident memory per step. Not a test: it prints the figures.
 //
-//   node bench/run.js [--runs N] [--only calls,records,scan,preview,zip,install,apply,page] [--data folder]
+//   node bench/run.js [--runs N] [--only calls,records,scan,preview,zip,install,apply,page,unpack] [--data folder]
 //
 // BURROW_BIN names the program (default build/burrow; a .exe runs under Wine
 // in the WINEPREFIX given, as for the black-box tests). Peak memory is read
@@ -16,11 +16,12 @@ const { spawnSync, fork } = require('node:child_process');
 const h = require('../tests/blackbox/harness');
 const { ensure, ensurePage, ensureScan } = require('./generate');
 const { pageStep } = require('./page');
+const { unpackStep } = require('./unpack');
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
 const runs = Number(opt('--runs', 5));
-const only = new Set(opt('--only', 'calls,records,scan,preview,zip,install,apply,page').split(','));
+const only = new Set(opt('--only', 'calls,records,scan,preview,zip,install,apply,page,unpack').split(','));
 const dataFolder = path.resolve(opt('--data', path.join(__dirname, '..', 'build', 'bench-data')));
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
@@ -203,21 +204,22 @@ async function recordsStep() {
   }
 }
 
-// The archive of 5,000 files and 200 MB the install is measured on: text
-// that deflates well and sprite-like bytes that don't, as mods hold them.
-function installArchive(folder) {
-  const file = path.join(folder, 'install-5000.zip');
-  if (fs.existsSync(file)) return file;
-  const z = require('../tests/blackbox/zipfile');
+// The mod of 5,000 files and 200 MB the install is measured on: text that
+// deflates well and sprite-like bytes that don't, as mods hold them; as
+// members of an archive (zipfile.js's form, the deflated ones marked).
+function installMembers() {
   const members = [{ name: 'Big Furniture/manifest.json',
     data: JSON.stringify({ Name: 'Big Furniture', UniqueID: 'bench.big', Version: '1.0.0' }) }];
   let seed = 7;
-  const rand = () => { seed = (seed * 1103515245 + 12345) >>> 0; return seed >>> 8; };
+  // In 32 bits: a plain product loses its low bits past 2^53, and the bytes
+  // fell into a short cycle that packed to nothing.
+  const rand = () => { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0; return seed >>> 8; };
   for (let i = 0; i < 4999; i++) {
     const size = 20000 + (rand() % 40000);
     const data = Buffer.alloc(size);
     if (i % 2) {
-      for (let k = 0; k < size; k++) data[k] = rand() & 0xff;
+      // The top bits: the low ones of such a generator repeat soon.
+      for (let k = 0; k < size; k++) data[k] = rand() >>> 16;
     } else {
       const line = Buffer.from(`{"Id": "item_${i}", "Texture": "assets/sprite_${i}.png", "Price": ${i * 7}},\n`);
       for (let k = 0; k < size; k++) data[k] = line[k % line.length];
@@ -225,7 +227,14 @@ function installArchive(folder) {
     members.push({ name: `Big Furniture/assets/${i % 50}/sprite_${i}.${i % 2 ? 'png' : 'json'}`, data,
       method: i % 2 ? 0 : 8 });
   }
-  fs.writeFileSync(file, z.zipArchive(members));
+  return members;
+}
+
+// That mod as a ZIP, made once.
+function installArchive(folder) {
+  const file = path.join(folder, 'install-5000-v2.zip');
+  if (fs.existsSync(file)) return file;
+  fs.writeFileSync(file, require('../tests/blackbox/zipfile').zipArchive(installMembers()));
   return file;
 }
 
@@ -433,6 +442,11 @@ async function applyStep() {
       { name: '2,000 mods, 17 MB log', mods: d.mods, log: p.log, expected: rows(d.modCount, d.broken, 1) },
       { name: '10,000 mods, no log', mods: p.mods, log: none, expected: rows(p.modCount, p.broken, 0) },
     ], runs, row);
+  }
+  // The unpacking step needs only its archives, made once into the data folder.
+  if (only.has('unpack')) {
+    fs.mkdirSync(dataFolder, { recursive: true });
+    await unpackStep(dataFolder, installArchive(dataFolder), installMembers, runs, row);
   }
 })().catch((e) => {
   console.error(e);

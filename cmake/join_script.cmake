@@ -1,10 +1,10 @@
 # Joins script parts into one file, in the order given, a line break between
 # them. Run by the build as
-#   cmake -DDIR=<parts> -DPARTS=a.js,b.js -DOUT=<file> -P join_script.cmake
+#   cmake -DPARTS=/path/a.js,/path/b.js -DOUT=<file> -P join_script.cmake
 string(REPLACE "," ";" parts "${PARTS}")
 set(text "")
 foreach(name IN LISTS parts)
-  file(READ "${DIR}/${name}" part)
+  file(READ "${name}" part)
   string(APPEND text "${part}\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")

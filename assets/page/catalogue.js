@@ -279,10 +279,13 @@ const wordMargin = 2;
 // other mods' assets, trigger actions, shops: a shop sells furniture, hats
 // or weapons as readily as items). Portraits and sprites stand for
 // looks, dialogue, schedules, events and an NPC's data for its life in the
-// valley, and a pack takes whichever it has more of: a new NPC brings both,
-// a portrait set only the first. The seasonal sheets under Maps/ are the
-// scenery recolours paint, the object sprites and town interiors there are
-// items and furniture.
+// valley; a pack that has any of the second kind is about an NPC, and its
+// portraits and sprites (lookPrefixes) are that NPC's and count for its life
+// too: a new NPC brings both, a portrait set only the first. The seasonal
+// sheets under Maps/ are the scenery recolours paint, the object sprites and
+// town interiors there are items and furniture; the craftables sheet is what
+// retextures of machines and decorations paint (new machines come with
+// their own sheets and Data/Machines).
 const targetPrefixes = {
   '地图扩展': ['maps/', 'data/locations', 'data/locationcontexts', 'data/worldmap', 'data/minecarts', 'data/fishpondsdata/maps'],
   '角色与穿搭': ['portraits/', 'characters/', 'data/hairdata', 'data/shirts', 'data/pants',
@@ -295,11 +298,11 @@ const targetPrefixes = {
     'data/additionalwallpaperflooring', 'data/additionalfarms', 'maps/walls_and_floors', 'maps/towninterior',
     'maps/farmhouse_tiles', 'tilesheets/wallsandfloors', 'data/houses'],
   '农场与自动化': ['data/crops', 'data/fruittrees', 'data/machines', 'tilesheets/crops', 'tilesheets/fruittrees',
-    'data/bigcraftables', 'tilesheets/craftables', 'data/giantcrops', 'tilesheets/giantcrops', 'data/wildtrees'],
+    'data/bigcraftables', 'data/giantcrops', 'tilesheets/giantcrops', 'data/wildtrees'],
   '动物与生态': ['animals/', 'data/farmanimals', 'data/pets', 'data/fishponddata', 'data/fish', 'data/aquariumfish',
     'tilesheets/critters', 'loosesprites/critters', 'data/horses', 'characters/horse', 'characters/junimo'],
   '景色与光影': ['terrainfeatures/', 'loosesprites/', 'data/weather', 'maps/spring_', 'maps/summer_', 'maps/fall_',
-    'maps/winter_', 'tilesheets/bushes', 'loosesprites/lighting', 'tilesheets/rain', 'tilesheets/snow', 'loosesprites/clouds'],
+    'maps/winter_', 'tilesheets/craftables', 'tilesheets/bushes', 'loosesprites/lighting', 'tilesheets/rain', 'tilesheets/snow', 'loosesprites/clouds'],
   '矿洞与战斗': ['data/weapons', 'data/monsters', 'maps/mines', 'characters/monsters/', 'tilesheets/weapons',
     'data/monsterslayerquests', 'tilesheets/projectiles', 'data/trinkets', 'tilesheets/mines'],
   '背包与物品': ['data/objects', 'maps/springobjects', 'tilesheets/tools', 'data/tools', 'data/cookingrecipes',
@@ -311,6 +314,11 @@ const targetPrefixes = {
 };
 // How much of a pack's counted targets the leading category must hold.
 const targetShare = 0.5;
+// The portraits and sprites that go with an NPC's life when a pack gives one.
+const lookPrefixes = ['portraits/', 'characters/'];
+// Targets that count for less than one: packs of nearly every kind add an
+// item or two (a crop's produce, a fish, a machine's output, a gift).
+const targetWeights = { 'data/objects': 0.5 };
 
 // Per category: all its keywords for the equality test, and those that are
 // not plain numbers for the piece test. classify runs for every mod at every

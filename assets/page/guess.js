@@ -100,15 +100,19 @@ function prefixCategory(key) {
 
 // The category a Content Patcher pack's targets weigh most, each asset once,
 // or undefined when no category holds targetShare of those the table places
-// (or two hold as many).
+// (or two hold as many). A pack that gives an NPC a life counts that NPC's
+// looks for it.
 function targetCategory(m) {
+  const placed = [...new Set(entriesOf(m).map((e) => assetKey(e.target)))]
+    .map((key) => [key, prefixCategory(key)]).filter(([, category]) => category);
+  const life = placed.some(([, category]) => category === '社交与生活');
   const sums = new Map();
   let counted = 0;
-  for (const key of new Set(entriesOf(m).map((e) => assetKey(e.target)))) {
-    const category = prefixCategory(key);
-    if (!category) continue;
-    counted++;
-    sums.set(category, (sums.get(category) || 0) + 1);
+  for (const [key, found] of placed) {
+    const category = life && found === '角色与穿搭' && lookPrefixes.some((p) => key.startsWith(p)) ? '社交与生活' : found;
+    const weight = own(targetWeights, key) ?? 1;
+    counted += weight;
+    sums.set(category, (sums.get(category) || 0) + weight);
   }
   const ranked = [...sums].sort((a, b) => b[1] - a[1]);
   if (!ranked.length || ranked[0][1] < targetShare * counted || (ranked[1] && ranked[1][1] === ranked[0][1])) return undefined;

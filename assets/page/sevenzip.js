@@ -3,22 +3,25 @@
 // worker packs of their files, so they take the path of every archive: the
 // manifests, the dry run, the install.
 
-// The most an archive may hold unpacked: the worker holds it all in memory
-// while it packs the ZIP.
-const UNPACK_MOST = 2 * 1024 ** 3;
-// The largest ZIP the installer takes, less room for the form around it.
-const UPLOAD_MOST = 1024 ** 3 - 65536;
+// The most an archive may hold unpacked (2 GiB): the worker holds it all in
+// memory while it packs the ZIP. Variables, as the next, for the tests.
+let unpackMost = 2 * 1024 ** 3;
+// The largest ZIP the installer takes (1 GiB), less room for the form
+// around it; a larger one goes with its files deflated.
+let uploadMost = 1024 ** 3 - 65536;
 
 const unpackRefusals = {
   password: '压缩包有密码，请先用解压软件解压',
   broken: '压缩包不完整，可能没有下载完，请重新下载',
   volume: '这是分卷压缩包的一部分，请先解压全部分卷',
   large: '压缩包解压后超过 2 GiB，超出页面能解压的大小，请先用解压软件解压',
+  many: '压缩包里的文件超过 65,535 个，超出页面能打包的数量，请先用解压软件解压',
   upload: '压缩包解压后重新打包仍超过 1 GB，无法安装，请先用解压软件解压',
   failed: '无法运行解压程序，请刷新页面后再试',
 };
 
-// The archive being unpacked: its name, its share done, and its worker.
+// The archive being unpacked and drawn: its name, its share done, and its
+// cancel. A drop while one is unpacked draws the newer one.
 let unpacking = null;
 
 // What a dropped file is, by its first bytes where they say it (a RAR
@@ -54,21 +57,23 @@ function unpackArchive(file) {
   const name = file.name.replace(/^.*[\\/]/, '');
   return new Promise((done) => {
     const worker = new Worker(location.pathname + '/unpack.js');
+    const job = { name, share: 0 };
     const end = (zip, refused) => {
       worker.terminate();
-      unpacking = null;
+      if (unpacking === job) unpacking = null;
       if (refused) notice(name + '：' + unpackRefusals[refused], { error: true });
       render();
       done(zip ? new File([zip], file.name, { type: 'application/zip' }) : null);
     };
-    unpacking = { name, share: 0, cancel: () => end(null, '') };
+    job.cancel = () => end(null, '');
+    unpacking = job;
     worker.onmessage = (e) => {
       const d = e.data;
-      if (typeof d.share === 'number') showUnpacked(d.share);
+      if (typeof d.share === 'number') showUnpacked(job, d.share);
       else end(d.zip || null, d.zip ? '' : d.refused || 'broken');
     };
     worker.onerror = () => end(null, 'failed');
-    worker.postMessage({ file, upload: UPLOAD_MOST, most: UNPACK_MOST });
+    worker.postMessage({ file, upload: uploadMost, most: unpackMost });
     render();
   });
 }
@@ -89,8 +94,9 @@ function drawUnpacking(drawing) {
 }
 
 // Progress is set in place, as for an upload.
-function showUnpacked(share) {
-  unpacking.share = share;
+function showUnpacked(job, share) {
+  job.share = share;
+  if (job !== unpacking) return;
   const line = document.querySelector('#list .unpack div');
   if (line) line.textContent = unpackText();
   showProgress('unpack', share);

@@ -16,21 +16,29 @@ function crc32(bytes) {
 // The bytes one entry adds to an archive beside its data.
 const zipEntryCost = (nameBytes) => 30 + 46 + 2 * nameBytes;
 
-// An archive written an entry at a time, each entry's bytes copied into a
-// Blob as it is added, so the caller may let go of them. Names in UTF-8 with
-// the UTF-8 flag; no ZIP64, so at most 65,535 entries and 4 GiB.
-// add(name, bytes, { link, packed }): link for a symbolic link (bytes its
-// target), packed the bytes already deflated (method 8).
+// An archive written an entry at a time, its bytes copied into a Blob a run
+// of 16 MiB at a time (a Blob per entry costs a trip to the browser's store
+// each), so the caller may let go of an entry's bytes soon. Names in UTF-8
+// with the UTF-8 flag; no ZIP64, so at most 65,535 entries and 4 GiB.
+// add(name, bytes, { link, packed, crc }): link for a symbolic link (bytes
+// its target), packed the bytes already deflated (method 8), crc the bytes'
+// CRC-32 when it is known already.
 function zipWriter() {
   const parts = [];
+  let run = [];
+  let runBytes = 0;
   const dir = [];
   let offset = 0;
   let count = 0;
+  const flush = () => {
+    parts.push(new Blob(run));
+    run = [];
+    runBytes = 0;
+  };
   return {
-    add(fileName, bytes, { link = false, packed = null } = {}) {
+    add(fileName, bytes, { link = false, packed = null, crc = crc32(bytes) } = {}) {
       const name = new TextEncoder().encode(fileName);
       const stored = packed || bytes;
-      const crc = crc32(bytes);
       const head = (local) => {
         const b = new DataView(new ArrayBuffer(local ? 30 : 46));
         let at = 0;
@@ -44,12 +52,15 @@ function zipWriter() {
         if (!local) { u16(0); u16(0); u16(0); u32(link ? 0o120777 * 65536 : 0); u32(offset); }
         return new Uint8Array(b.buffer);
       };
-      parts.push(new Blob([head(true), name, stored]));
+      run.push(head(true), name, stored);
+      runBytes += 30 + name.length + stored.length;
+      if (runBytes >= 16 << 20) flush();
       dir.push(head(false), name);
       offset += 30 + name.length + stored.length;
       count++;
     },
     finish() {
+      flush();
       const size = dir.reduce((n, p) => n + p.length, 0);
       const end = new DataView(new ArrayBuffer(22));
       end.setUint32(0, 0x06054b50, true);

@@ -107,6 +107,21 @@ test('gate', async (t) => {
   assert.strictEqual(f.status, 200);
   assert.strictEqual(f.headers['content-type'], 'font/ttf');
   assert.ok(f.body.equals(fs.readFileSync(LACE)), 'lace-0.ttf whole');
+
+  // 7-Zip as the npm package has it, and the worker that runs it, its parts
+  // joined; all three kept by the browser, unlike the page.
+  const root = path.join(__dirname, '..', '..');
+  const worker = ['assets/page/stored_zip.js', 'assets/worker/unpack_worker.js'].map((p) => fs.readFileSync(path.join(root, p)));
+  for (const [name, type, body] of [['7zz.wasm', 'application/wasm', fs.readFileSync(path.join(root, 'node_modules/7z-wasm/7zz.wasm'))],
+    ['7zz.js', 'text/javascript; charset=utf-8', fs.readFileSync(path.join(root, 'node_modules/7z-wasm/7zz.umd.js'))],
+    ['unpack.js', 'text/javascript; charset=utf-8', Buffer.concat(worker.flatMap((b) => [b, Buffer.from('\n')]))]]) {
+    const a = await h.raw(srv.port, h.request('GET', page + '/' + name, [['Host', host]]));
+    assert.strictEqual(a.status, 200, name);
+    assert.strictEqual(a.headers['content-type'], type, name);
+    assert.strictEqual(a.headers['cache-control'], 'max-age=31536000, immutable', name);
+    assert.ok(a.body.equals(body), name + ' whole');
+  }
+  assert.strictEqual(p.headers['cache-control'], 'no-store');
 });
 
 test('save and load', async (t) => {

@@ -10,7 +10,8 @@ const u64 = (v) => { const b = Buffer.alloc(8); b.writeBigUInt64LE(BigInt(v)); r
 
 // members: { name (string, or a Buffer of the bytes as stored), data (Buffer|string),
 //   method (0 stored, 8 deflated; default 8), flags, extra (Buffer, the directory
-//   record's extra fields), damage (Buffer => void, changes the stored bytes), crc }
+//   record's extra fields), damage (Buffer => void, changes the stored bytes), crc,
+//   mode (a Unix mode: the record then says it was made on Unix) }
 //   or { name, filler: n }
 //   for n zero bytes that the caller streams itself (at most one, and last).
 // Gives { head, tail }: the archive is head, the filler's zeros, then tail.
@@ -38,9 +39,9 @@ function zipParts(members, { zip64 = false, count = members.length } = {}) {
     const extra = Buffer.concat([m.extra ?? Buffer.alloc(0),
       zip64 ? Buffer.concat([u16(1), u16(24), u64(size), u64(csize), u64(offset)]) : Buffer.alloc(0)]);
     const big = 0xffffffff;
-    dir.push(Buffer.concat([u32(0x02014b50), u16(45), u16(45), u16(flags), u16(method), u32(0), u32(crc),
+    dir.push(Buffer.concat([u32(0x02014b50), u16(m.mode ? 0x0300 | 45 : 45), u16(45), u16(flags), u16(method), u32(0), u32(crc),
       u32(zip64 ? big : csize), u32(zip64 ? big : size), u16(name.length), u16(extra.length), u16(0), u16(0),
-      u16(0), u32(0), u32(zip64 ? big : offset), name, extra]));
+      u16(0), u32(m.mode ? m.mode * 65536 : 0), u32(zip64 ? big : offset), name, extra]));
     offset += local.length + csize;
   }
   const cd = Buffer.concat(dir);

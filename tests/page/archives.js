@@ -70,7 +70,7 @@ function rar5(members, { volume = false } = {}) {
 
 let sevenZip = null;
 // A 7z archive (LZMA2) of the members, made by 7-Zip; password: with its
-// data encrypted.
+// data encrypted. A member { name, link } is a symbolic link to link.
 async function sevenZ(members, { password } = {}) {
   if (!sevenZip) sevenZip = await require('../../node_modules/7z-wasm')({ stdout() {}, stderr() {} });
   const fs = sevenZip.FS;
@@ -82,17 +82,18 @@ async function sevenZ(members, { password } = {}) {
       at += '/' + part;
       if (!fs.analyzePath(at).exists) fs.mkdir(at);
     }
-    fs.writeFile(top + '/' + m.name, Buffer.from(m.data));
+    if (m.link) fs.symlink(m.link, top + '/' + m.name);
+    else fs.writeFile(top + '/' + m.name, Buffer.from(m.data));
   }
   fs.chdir(top);
   const out = top + '.7z';
   const tops = [...new Set(members.map((m) => m.name.split('/')[0]))];
-  const code = sevenZip.callMain(['a', '-t7z', '-m0=lzma2', '-mx=5', ...(password ? ['-p' + password] : []), out, '--', ...tops]);
+  const code = sevenZip.callMain(['a', '-t7z', '-m0=lzma2', '-mx=5', '-snl', ...(password ? ['-p' + password] : []), out, '--', ...tops]);
   fs.chdir('/');
   if (code) throw new Error('7-Zip could not make the archive: ' + code);
   const bytes = Buffer.from(fs.readFile(out));
   const clear = (p) => {
-    if (fs.isDir(fs.stat(p).mode)) {
+    if (fs.isDir(fs.lstat(p).mode)) {
       for (const n of fs.readdir(p)) if (n !== '.' && n !== '..') clear(p + '/' + n);
       fs.rmdir(p);
     } else fs.unlink(p);

@@ -139,9 +139,11 @@ test('the labelled sample: share in 其他 and share placed as labelled, before 
 });
 
 // Real Content Patcher packs placed by what they change: each pack's folder,
-// its targets as the scan gives them and the category a player would choose;
-// `held` marks the packs read after the target table was settled, which
-// were not used to make it. Before: the same packs without their targets.
+// its targets as the scan gives them (from the content.json at `path` in the
+// repository `from`; `partial` or `unread` say what of it was not read) and
+// the category a player would choose. `held` marks the packs kept apart from
+// the target table: never used to make or adjust it. Before: the same packs
+// without their targets.
 const packs = require('./packs_sample.json');
 
 function packShares(set) {
@@ -209,11 +211,15 @@ test('real Content Patcher packs by their targets: share in 其他 and share pla
   const made = packShares(packs.filter((r) => !r.held));
   console.log('packs held out: ' + held.text);
   console.log('packs the table was made on: ' + made.text);
-  // Their targets take packs out of 其他 and place most as a player would. The
-  // goal is at most 15% in 其他 and 90% placed as labelled; the sample is too
-  // small yet to hold the figures to it.
+  // Their targets take packs out of 其他 and place most as a player would.
+  // The goal on the packs kept apart is at most 15% in 其他 and 90% placed as
+  // labelled; they reach the first, and 85% of the second: critter sprites
+  // loaded under Characters/ read as looks, and the catalogue's own words
+  // come before the targets.
   for (const { before, after, text } of [held, made]) {
     assert.ok(after.other < before.other, text);
-    assert.ok(after.right >= 0.7, text);
+    assert.ok(after.other <= 0.15, text);
   }
+  assert.ok(held.after.right >= 0.85, held.text);
+  assert.ok(made.after.right >= 0.8, made.text);
 });
