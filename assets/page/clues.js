@@ -85,10 +85,52 @@ function olderList(text) {
   return found.length ? found : [{ name: text, min: '?' }];
 }
 
+// The records by what the clues name them by, made once per scan: every clue
+// looks records up, and a folder holds thousands of mods and clues, so a
+// search through the whole list for each clue held the page for seconds.
+let recordIndex = { mods: null, n: -1 };
+
+function indexed() {
+  if (recordIndex.mods === mods && recordIndex.n === mods.length) return recordIndex;
+  const by = (key) => {
+    const map = new Map();
+    for (const m of mods) {
+      const k = key(m);
+      if (!map.has(k)) map.set(k, []);
+      map.get(k).push(m);
+    }
+    return map;
+  };
+  recordIndex = { mods, n: mods.length, at: new Map(mods.map((m, i) => [m, i])), byName: by((m) => member(m, 'Name')),
+    byId: by((m) => m.UniqueID), byKey: by((m) => m.key), byDir: by((m) => m.dir), byDisk: by((m) => diskName(m)) };
+  return recordIndex;
+}
+
+// The records of one value of an index, in the list's order.
+function recordsBy(index, value) {
+  return (value !== undefined && indexed()[index].get(value)) || [];
+}
+
+// Records of two lookups together, each once, in the list's order.
+function inOrder(a, b) {
+  const at = indexed().at;
+  return [...new Set([...a, ...b])].sort((x, y) => at.get(x) - at.get(y));
+}
+
 // The installed record SMAPI names by its Name (or UniqueID), a switched-on one first.
 function namedRecord(name) {
-  const hits = mods.filter((m) => member(m, 'Name') === name || m.UniqueID === name);
+  const hits = inOrder(recordsBy('byName', name), recordsBy('byId', name));
   return hits.find((m) => !m.off) || hits[0];
+}
+
+// The record a clue of the folder's own checks names by its folder, as
+// clueMod finds it, through the index.
+function clueRecord(text) {
+  const head = text.split('\n')[0];
+  const at = head.indexOf('　');
+  if (at <= 0) return undefined;
+  const dir = head.slice(0, at);
+  return recordsBy('byDir', dir)[0] || recordsBy('byDisk', dir)[0];
 }
 
 // A requirement's page: the address SMAPI's own line gives, else the
@@ -105,7 +147,7 @@ function needActs(x, named = false) {
 
 function installedPage(id, name) {
   const key = String(id || '').toLowerCase();
-  const y = mods.find((m) => (key && m.key === key) || (name && member(m, 'Name') === name));
+  const y = inOrder(key ? recordsBy('byKey', key).slice(0, 1) : [], name ? recordsBy('byName', name).slice(0, 1) : [])[0];
   if (!y) return '';
   for (const k of keyPages(y)) {
     const [site, what] = [k.slice(0, k.indexOf(':')), k.slice(k.indexOf(':') + 1)];
@@ -125,7 +167,7 @@ function offActs(m, label) {
 // of the newest in the list) switches off by itself.
 function copyActs(m) {
   if (!m || m.off) return [];
-  const copies = mods.filter((x) => !x.off && x.key === m.key);
+  const copies = recordsBy('byKey', m.key).filter((x) => !x.off);
   let newest = copies[0];
   for (const x of copies) if (compareVersions(member(x, 'Version'), member(newest, 'Version')) > 0) newest = x;
   return m === newest ? [] : [{ kind: 'off', dir: m.dir, label: '关闭这一份', alone: true }];
@@ -146,8 +188,7 @@ function skipReason(reason, m, name) {
 // second copy's entry has no version, so a Name ending in a number ("UI Info
 // Suite 2") may stand there as name and version.
 function skippedRecords(skip) {
-  const named = (name, version) => mods.filter((m) => {
-    if (member(m, 'Name') !== name) return false;
+  const named = (name, version) => recordsBy('byName', name).filter((m) => {
     const v = member(m, 'Version');
     return !version || v === version || compareVersions(v, version) === 0;
   });
@@ -182,12 +223,12 @@ function clueInfo(t, i, byName) {
   const f = clueFacts[i];
   if (f && f.quiet) return { quiet: true, rank: 9, acts: [] };
   if (f && f.enable) {
-    const y = mods.find((m) => m.off && m.dir === f.enable);
+    const y = recordsBy('byDir', f.enable).find((m) => m.off);
     return { mod: y, rank: 1, kind: 'offNeed', acts: [{ kind: 'enable', dir: f.enable }] };
   }
   const cut = t.indexOf('\n');
   if (cut < 0) {
-    const m = clueMod(t, mods);
+    const m = clueRecord(t);
     if (m) return folderClue(t.slice(t.indexOf('　') + 1), m);
     // A folder whose manifest can't be read: SMAPI names it by the folder.
     const bad = /^(.+?)　清单无法解析/.exec(t);
@@ -279,7 +320,7 @@ function notLoaded(info) {
   info.forEach((x) => { if (x.kind === 'missing') put(x.mod, x.short); });
   info.forEach((x, i) => {
     if (x.kind !== 'offNeed' || !x.mod) return;
-    for (const dir of (clueFacts[i].after || '').split('\n')) put(mods.find((m) => m.dir === dir), '前置 ' + titleOf(x.mod) + ' 已关闭');
+    for (const dir of (clueFacts[i].after || '').split('\n')) put(recordsBy('byDir', dir)[0], '前置 ' + titleOf(x.mod) + ' 已关闭');
   });
   return why;
 }
