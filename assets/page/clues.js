@@ -204,19 +204,44 @@ function skippedRecords(skip) {
 // log clues of one source but SMAPI and the game one row; harmless ones last.
 let planMemo = { errors: null, n: -1, mods: null, m: -1, facts: null, header: null, plan: null };
 
-function cluePlan() {
+// Whether the plan made last still stands for the clues and records of now.
+function planFresh() {
   const k = planMemo;
-  if (k.errors === errors && k.n === errors.length && k.mods === mods && k.m === mods.length && k.facts === clueFacts && k.header === header) return k.plan;
+  return k.errors === errors && k.n === errors.length && k.mods === mods && k.m === mods.length && k.facts === clueFacts && k.header === header;
+}
+
+function cluePlan() {
+  if (!planFresh()) for (const step of planSteps()) step();
+  return planMemo.plan;
+}
+
+// The plan made in steps of a few thousand clues, which the scan runs in
+// tasks of their own (a folder of 10,000 mods can hold 18,000 clues): the
+// same plan cluePlan makes at once, for the clues and records of when the
+// steps were made.
+const PLAN_CLUES = 2000;
+
+function planSteps() {
+  if (planFresh()) return [];
+  const [e, ms, facts, h] = [errors, mods, clueFacts, header];
   const byName = new Map();
-  for (const m of mods) {
-    const name = member(m, 'Name');
-    if (typeof name === 'string' && (!byName.has(name) || (byName.get(name).off && !m.off))) byName.set(name, m);
+  const info = [];
+  const steps = [() => {
+    indexed();
+    for (const m of ms) {
+      const name = member(m, 'Name');
+      if (typeof name === 'string' && (!byName.has(name) || (byName.get(name).off && !m.off))) byName.set(name, m);
+    }
+  }];
+  for (let from = 0; from < e.length; from += PLAN_CLUES) {
+    steps.push(() => { for (let i = from; i < Math.min(e.length, from + PLAN_CLUES); i++) info.push(clueInfo(e[i], i, byName)); });
   }
-  const info = errors.map((t, i) => clueInfo(t, i, byName));
-  joinSame(info);
-  const plan = { info, rows: planRows(info), why: notLoaded(info) };
-  planMemo = { errors, n: errors.length, mods, m: mods.length, facts: clueFacts, header, plan };
-  return plan;
+  steps.push(() => {
+    joinSame(info);
+    const plan = { info, rows: planRows(info), why: notLoaded(info) };
+    planMemo = { errors: e, n: e.length, mods: ms, m: ms.length, facts, header: h, plan };
+  });
+  return steps;
 }
 
 function clueInfo(t, i, byName) {

@@ -28,9 +28,8 @@ function entriesOf(m) {
 // Per asset, the switched-on records that Load it and those that edit it as
 // an image or a map; one record's entries for an asset taken together, a
 // Load conditional only when all of them are.
-function assetUsers(list) {
-  const loads = new Map();
-  const edits = new Map();
+function assetUsers(list, into = { loads: new Map(), edits: new Map() }) {
+  const { loads, edits } = into;
   for (const m of list) {
     if (m.off) continue;
     for (const e of entriesOf(m)) {
@@ -43,7 +42,7 @@ function assetUsers(list) {
       users.set(m, had ? { ...had, when: had.when && e.when, priority: had.priority || e.priority } : e);
     }
   }
-  return { loads, edits };
+  return into;
 }
 
 // Why two Loads may not both apply, or nothing when they surely clash.
@@ -74,7 +73,22 @@ function loadClue(users) {
 // more than one (two copies of one mod are a duplicate, told elsewhere), and,
 // as information not counted, edits of one image or map by more than one.
 function conflictClues(list = mods) {
-  const { loads, edits } = assetUsers(list);
+  for (const step of conflictSteps(list)) step();
+}
+
+// The same in steps of a few hundred records, which the scan runs in tasks:
+// a folder of 10,000 packs reads hundreds of thousands of targets.
+const CONFLICT_RECORDS = 500;
+
+function conflictSteps(list = mods) {
+  const users = { loads: new Map(), edits: new Map() };
+  const steps = [];
+  for (let from = 0; from < list.length; from += CONFLICT_RECORDS) steps.push(() => assetUsers(list.slice(from, from + CONFLICT_RECORDS), users));
+  steps.push(() => pushConflicts(users));
+  return steps;
+}
+
+function pushConflicts({ loads, edits }) {
   for (const users of loads.values()) {
     if (new Set([...users.keys()].map((m) => m.key)).size < 2) continue;
     const parts = loadClue(users);

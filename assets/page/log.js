@@ -7,8 +7,7 @@ function logSteps(d) {
   return [...scanSteps(d.log, seen), () => {
     header = logHeader(d.log);
     diagnose(d, seen);
-    conflictClues();
-  }];
+  }, ...conflictSteps()];
 }
 
 // Update hints and error lines; a message logged again later counts once.

@@ -109,8 +109,11 @@ async function scan(asked) {
   await recheck();
   if (!current()) return;
   packs = archives.flatMap(zipRows);
-  statusLine(d.stamp, d.logAt);
   header = null;
+  // What SMAPI does not load, which the rows and the status line show, worked
+  // out in tasks of their own before they are drawn.
+  if (!(await inTasks(planSteps(), current))) return;
+  statusLine(d.stamp, d.logAt);
   el('versionText').textContent = '';
   render();
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -123,6 +126,7 @@ async function scan(asked) {
   const l = await readAnswer(await post('log', JSON.stringify({ path: d.path, log })), 'log', stringSteps);
   Object.assign(d, l.error ? { log: '' } : l);
   if (!(await stepsThenTask(logSteps(d), current))) return;
+  if (!(await inTasks(planSteps(), current))) return;
   el('versionText').textContent = header ? 'SMAPI ' + header.smapi + '　·　星露谷 ' + header.game : '';
   statusLine(d.stamp, d.logAt);
   render();
