@@ -67,8 +67,8 @@ function shellTime(script, env) {
 
 // Runs fn and its baseline (when given) by turns, runs times each after
 // one warm-up, so that a machine that slows down or speeds up meanwhile
-// moves both; gives the medians and the server's peak memory over the timed
-// runs.
+// moves both; gives the medians, the ranges (min-max, as text) and the
+// server's peak memory over the timed runs.
 async function measure(srv, fn, base) {
   await fn();
   if (base) await base();
@@ -80,7 +80,8 @@ async function measure(srv, fn, base) {
     if (base) bases.push(await base());
   }
   const m = memory(srv.pid);
-  return { ms: median(times), base: base && median(bases), peak: m && m.hwm };
+  const range = (xs) => `${Math.min(...xs).toFixed(0)}-${Math.max(...xs).toFixed(0)} ms`;
+  return { ms: median(times), base: base && median(bases), peak: m && m.hwm, range: range(times), baseRange: base && range(bases) };
 }
 
 function row(what, ms, base, peak, note = '') {
@@ -129,7 +130,7 @@ async function scanStep(d, name, log) {
       return r.ms;
     }, () => shellTime('find "$MODS" \\( -iname manifest.json -o -iname content.json -o -path "*/assets/data.json" \\) -exec cat {} + >/dev/null; cat "$LOG" >/dev/null', env));
     row(`/scan, ${name}`, s.ms, s.base, s.peak, `${mods} manifests, ${d.files} files, answer ${(bytes / 1048576).toFixed(2)} MiB; ` +
-      'baseline: find and cat of the manifests, content.json and include files');
+      `baseline: find and cat of the manifests, content.json and include files; ${s.range} (baseline ${s.baseRange})`);
   });
 }
 

@@ -129,6 +129,10 @@ def main(out_dir, lace, script, type_, pages):
         fonts = list(pool.map(cut, jobs, chunksize=4))
 
     os.makedirs(out_dir, exist_ok=True)
+    # The slices of an earlier build, whose count the page's characters set.
+    for name in os.listdir(out_dir):
+        if name.endswith(".ttf"):
+            os.remove(os.path.join(out_dir, name))
     css, preload, table, blob = [], [], [], bytearray()
     at = 0
     written = set()

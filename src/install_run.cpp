@@ -62,9 +62,9 @@ Respell spellingOf(const std::string& folder) {
   return [shipped = std::make_shared<Shipped>(filesBelow(folder))](const std::string& rel) { return shipped->spell(rel); };
 }
 
-// Loose file k of the root laid over folder, spelled as the folder spells it.
+// Loose file i written below folder, its path spelled as the folder spells it when spell is given.
 Refusal writeLoose(const LooseWriter& loose, std::size_t i, const Parts& rest, const std::string& folder,
-                       const Respell& spell) {
+                   const Respell& spell) {
   return loose(i, spell ? relParts(spell(slashJoin(rest))) : rest, folder);
 }
 
