@@ -492,7 +492,7 @@ function partOf(m) {
   const last = m.dir.split(/[\\/]/).pop();
   const tag = /^\s*[[(（【]\s*([A-Za-z]+)\s*[\])）】]/.exec(last);
   if (tag && own(partTags, tag[1].toUpperCase())) return own(partTags, tag[1].toUpperCase());
-  const host = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? m.ContentPackFor.UniqueID.trim().toLowerCase() : '';
+  const host = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? idKey(m.ContentPackFor.UniqueID) : '';
   if (host && own(partHosts, host)) return own(partHosts, host);
   return typeof m.EntryDll === 'string' && m.EntryDll.trim() ? '程序' : '';
 }
@@ -539,5 +539,5 @@ function required(m) {
 }
 
 function needs(m) {
-  return required(m).map((e) => String(e.UniqueID).toLowerCase());
+  return required(m).map((e) => idKey(e.UniqueID));
 }

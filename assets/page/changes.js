@@ -189,7 +189,7 @@ function changeText(changes, restored, all = mods) {
     const versions = c.overlay ? '' : ' ' + (c.from == null || c.from === c.to ? c.to : c.from + ' → ' + c.to);
     const kept = Array.isArray(c.kept) && c.kept.length ? '，保留 ' + c.kept.join('、') : '';
     const spare = Array.isArray(c.spare) && c.spare.length ? '；已关闭的副本 ' + c.spare.join('、') + ' 保持原样' : '';
-    const key = String(c.id || '').toLowerCase();
+    const key = idKey(c.id || '');
     const records = all.filter((m) => m.key === key);
     const off = records.length && records.every((m) => m.off) ? '（仍为关闭状态）' : '';
     return '已' + changeVerb(c, restored) + ' ' + name + versions + kept + spare + off;
@@ -259,7 +259,7 @@ function changedKey(c) {
     return m ? m.key : '';
   }
   const first = Array.isArray(c.changes) && c.changes[0];
-  return first && first.id ? String(first.id).trim().toLowerCase() : '';
+  return first && first.id ? idKey(first.id) : '';
 }
 
 // Whether a last change can be undone, and a change that a crash cut short

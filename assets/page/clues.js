@@ -139,14 +139,14 @@ function clueRecord(text) {
 // guessed address.
 function needActs(x, named = false) {
   const id = x.id || (namedRecord(x.name) ? namedRecord(x.name).UniqueID : '');
-  const nexus = id ? own(known, String(id).toLowerCase()) : undefined;
+  const nexus = id ? own(known, idKey(id)) : undefined;
   const page = x.url || (nexus ? 'https://www.nexusmods.com/stardewvalley/mods/' + nexus : '') || installedPage(id, x.name);
   const label = named ? ' ' + x.name : '';
   return page ? [{ kind: 'link', label: '去下载' + label, url: page }] : [{ kind: 'find', id: id || x.name, label: '搜索' + label }];
 }
 
 function installedPage(id, name) {
-  const key = String(id || '').toLowerCase();
+  const key = idKey(id || '');
   const y = inOrder(key ? recordsBy('byKey', key).slice(0, 1) : [], name ? recordsBy('byName', name).slice(0, 1) : [])[0];
   if (!y) return '';
   for (const k of keyPages(y)) {

@@ -144,7 +144,7 @@ function guessSteps(list, guessed) {
   let frameworks;
   const one = (m) => {
     if (catalogue(m).category !== special.otherCategory) return;
-    const pack = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? m.ContentPackFor.UniqueID.toLowerCase() : '';
+    const pack = m.ContentPackFor && typeof m.ContentPackFor.UniqueID === 'string' ? idKey(m.ContentPackFor.UniqueID) : '';
     const category = frameworks.has(m.key) ? '框架与素材' : own(packFrameworks, pack) ?? targetCategory(m) ?? wordCategory(m);
     if (category) guessed.set(m, category);
   };

@@ -276,7 +276,7 @@ function hintRow(h) {
 
 // A checked archive that holds a newer version of m, ready to install.
 function updatingPack(m) {
-  const r = packs.find((x) => x.verdict.kind === 'newer' && x.pack.action && String(x.verdict.id).trim().toLowerCase() === m.key);
+  const r = packs.find((x) => x.verdict.kind === 'newer' && x.pack.action && idKey(x.verdict.id) === m.key);
   return r && r.pack;
 }
 

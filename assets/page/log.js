@@ -331,7 +331,7 @@ function versionClues(m, firstOn) {
     const id = member(e, 'UniqueID');
     const min = member(e, 'MinimumVersion');
     if (!id || member(e, 'IsRequired') === false || min == null) continue;
-    const y = firstOn.get(String(id).toLowerCase());
+    const y = firstOn.get(idKey(id));
     const have = y && member(y, 'Version');
     if (y && compareVersions(have, min) < 0) modClue(m, m.dir + '　前置 ' + id + ' 版本过低：需要 ' + min + '，已装 ' + have);
   }

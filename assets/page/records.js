@@ -87,7 +87,7 @@ function readRecord(n, s, count, targets) {
   Object.assign(m, folderOf(n));
   // What a Content Patcher pack changes, as the scan read it.
   if (targets && typeof targets === 'object' && !Array.isArray(targets)) m.targets = targets;
-  m.key = m.UniqueID.toLowerCase();
+  m.key = idKey(m.UniqueID);
   mods.push(m);
   // SMAPI skips folders whose name begins with ".": a copy switched off
   // is no duplicate.
@@ -105,7 +105,7 @@ function checkSteps(count, most) {
     if (m.off) return;
     if (count.get(m.key) > 1) errors.push(m.dir + '　重复 ID ' + m.UniqueID + '，请核对安装目录');
     for (const e of required(m)) {
-      const key = String(e.UniqueID).toLowerCase();
+      const key = idKey(e.UniqueID);
       if (count.has(key)) continue;
       const y = offCopies.get(key);
       if (!y) {

@@ -33,7 +33,7 @@ function setRecords(set, all) {
   const wanted = new Set();
   const missing = [];
   for (const e of set.mods) {
-    const list = byKey.get(String(e.UniqueID).toLowerCase()) || [];
+    const list = byKey.get(idKey(e.UniqueID)) || [];
     const here = list.filter((x) => sameFolder(x.dir, e.folder));
     const m = here.find((x) => !x.off) || here.find((x) => !x.packOff) || list.find((x) => !x.off) ||
       list.find((x) => !x.packOff) || list[0];
@@ -422,7 +422,7 @@ function needGroups(needs) {
 // UniqueID as the manifest that requires it writes it.
 function needItem({ need, by }) {
   const { record, key, mod } = need;
-  const entry = required(mod).find((e) => String(e.UniqueID).toLowerCase() === key);
+  const entry = required(mod).find((e) => idKey(e.UniqueID) === key);
   const name = record ? record.Name || record.UniqueID : entry ? entry.UniqueID : key;
   return by.map((m) => esc(titleOf(m))).join('、') + ' 需要 ' + esc(name) + (record ? '' : '（未安装）');
 }

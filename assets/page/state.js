@@ -104,3 +104,10 @@ function comparePrerelease(a, b) {
   }
   return 0;
 }
+
+// A UniqueID as SMAPI compares IDs: blanks around it left out, letter case
+// ignored. Every lookup by ID goes through it; the server's ID key is the
+// same rule (tests/shared_rules.json).
+function idKey(id) {
+  return String(id ?? '').trim().toLowerCase();
+}

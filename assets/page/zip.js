@@ -68,12 +68,6 @@ function verdict(kind, about = {}) {
   return { kind, label: verdictLabels[kind], ...about };
 }
 
-// The ID as mods are matched, by the page and the installer alike: trimmed,
-// any letter case (the cases both sides agree on: tests/shared_rules.json).
-function idKey(id) {
-  return String(id ?? '').trim().toLowerCase();
-}
-
 // The manifests of an archive (by their entry names) that are mod roots, as
 // the installer finds them: no other manifest's folder is above its folder,
 // letter case ignored, the first of twins, macOS's copies never.

@@ -462,6 +462,18 @@ test('the ID key and the mod-root rule, from the table the server\'s tests read 
   const zipRoots = run('zipRoots');
   assert.ok(table.idKey.length && table.modRoots.length);
   for (const [id, key] of table.idKey) assert.equal(idKey(id), key, JSON.stringify(id));
+  // The same key matches a mod to what requires it: a padded UniqueID is no
+  // missing requirement, its duplicate in another letter case is a duplicate.
+  for (const [id, key] of table.idKey.filter(([, k]) => k)) {
+    analyze({ issues: [], log: '', path: '/g/Mods', mods: {
+      Core: JSON.stringify({ UniqueID: id, Name: 'Core' }),
+      User: JSON.stringify({ UniqueID: 'T.User', Name: 'User', Dependencies: [{ UniqueID: key.toUpperCase() + ' ' }] }),
+      Twin: JSON.stringify({ UniqueID: key, Name: 'Twin' }),
+    } });
+    const clues = JSON.parse(run('JSON.stringify(errors)'));
+    assert.ok(!clues.some((c) => c.includes('未扫描到前置')), JSON.stringify(id) + ': ' + clues.join(' | '));
+    assert.equal(clues.filter((c) => c.includes('重复 ID')).length, 2, JSON.stringify(id) + ': ' + clues.join(' | '));
+  }
   for (const c of table.modRoots) {
     const roots = zipRoots(c.manifests);
     assert.deepEqual(c.manifests.filter((n, j) => roots[j]), c.roots, c.why);
