@@ -126,11 +126,8 @@ function namedRecord(name) {
 // The record a clue of the folder's own checks names by its folder, as
 // clueMod finds it, through the index.
 function clueRecord(text) {
-  const head = text.split('\n')[0];
-  const at = head.indexOf('　');
-  if (at <= 0) return undefined;
-  const dir = head.slice(0, at);
-  return recordsBy('byDir', dir)[0] || recordsBy('byDisk', dir)[0];
+  const dir = clueDir(text);
+  return dir === undefined ? undefined : recordsBy('byDir', dir)[0] || recordsBy('byDisk', dir)[0];
 }
 
 // A requirement's page: the address SMAPI's own line gives, else the
@@ -224,27 +221,20 @@ const PLAN_CLUES = 2000;
 function planSteps() {
   if (planFresh()) return [];
   const [e, ms, facts, h] = [errors, mods, clueFacts, header];
-  const byName = new Map();
   const info = [];
-  const steps = [() => {
-    indexed();
-    for (const m of ms) {
-      const name = member(m, 'Name');
-      if (typeof name === 'string' && (!byName.has(name) || (byName.get(name).off && !m.off))) byName.set(name, m);
-    }
-  }];
+  const steps = [() => indexed()];
   for (let from = 0; from < e.length; from += PLAN_CLUES) {
-    steps.push(() => { for (let i = from; i < Math.min(e.length, from + PLAN_CLUES); i++) info.push(clueInfo(e[i], i, byName)); });
+    steps.push(() => { for (let i = from; i < Math.min(e.length, from + PLAN_CLUES); i++) info.push(clueInfo(e[i], i)); });
   }
   steps.push(() => {
     joinSame(info);
-    const plan = { info, rows: planRows(info), why: notLoaded(info) };
+    const plan = { info, rows: planRows(info), why: notLoaded(info), told: toldWithin(info) };
     planMemo = { errors: e, n: e.length, mods: ms, m: ms.length, facts, header: h, plan };
   });
   return steps;
 }
 
-function clueInfo(t, i, byName) {
+function clueInfo(t, i) {
   const f = clueFacts[i];
   if (f && f.quiet) return { quiet: true, rank: 9, acts: [] };
   if (f && f.enable) {
@@ -269,7 +259,8 @@ function clueInfo(t, i, byName) {
       text: plain ? (m ? m.dir : entry.name) + '　' + why.text + '\n' + raw : undefined };
   }
   const source = f ? f.source : '';
-  const m = source && source !== 'SMAPI' && source !== 'game' ? byName.get(source) : undefined;
+  const named = source && source !== 'SMAPI' && source !== 'game' ? recordsBy('byName', source) : [];
+  const m = named.find((y) => !y.off) || named[0];
   for (const row of logReasons) {
     const r = row.match.exec(raw);
     if (r) return { mod: m, rank: 5, kind: 'log', line: raw, acts: row.acts(r, m), text: row.text(r, m) + '\n' + raw };
@@ -372,15 +363,25 @@ function clueWithin(i) {
 
 // The log lines a clue opens to: its own, then those of the clues that tell the same.
 function clueLines(i) {
-  const { info } = cluePlan();
-  const own = clueFacts[i] ? clueFacts[i].after : '';
-  const told = [];
+  const { info, told } = cluePlan();
+  const lines = [clueFacts[i] ? clueFacts[i].after : ''];
+  for (const j of told.get(i) || []) {
+    lines.push(info[j].line);
+    if (clueFacts[j] && clueFacts[j].after) lines.push(clueFacts[j].after);
+  }
+  return lines.filter(Boolean).join('\n');
+}
+
+// Per clue, the clues drawn inside it that have a log line, in order: made
+// once per plan, since every clue's row asks for them.
+function toldWithin(info) {
+  const told = new Map();
   info.forEach((x, j) => {
-    if (x.within !== i || x.line === undefined) return;
-    told.push(x.line);
-    if (clueFacts[j] && clueFacts[j].after) told.push(clueFacts[j].after);
+    if (x.within === undefined || x.line === undefined) return;
+    if (!told.has(x.within)) told.set(x.within, []);
+    told.get(x.within).push(j);
   });
-  return [own, ...told].filter(Boolean).join('\n');
+  return told;
 }
 
 function clueActs(i) {

@@ -72,12 +72,8 @@ function loadClue(users) {
 // The clues of the switched-on packs that change one asset: a Load of it by
 // more than one (two copies of one mod are a duplicate, told elsewhere), and,
 // as information not counted, edits of one image or map by more than one.
-function conflictClues(list = mods) {
-  for (const step of conflictSteps(list)) step();
-}
-
-// The same in steps of a few hundred records, which the scan runs in tasks:
-// a folder of 10,000 packs reads hundreds of thousands of targets.
+// In steps of a few hundred records, which the scan runs in tasks: a folder
+// of 10,000 packs reads hundreds of thousands of targets.
 const CONFLICT_RECORDS = 500;
 
 function conflictSteps(list = mods) {

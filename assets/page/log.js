@@ -50,11 +50,15 @@ function logHit(log, hit, words, seen, hints) {
   const next = end + 1;
   if (end < log.length && log[end - 1] === '\r') end--;
   const raw = log.slice(start, end);
-  if (logLine(raw, seen, hints)) {
-    const facts = { after: linesAfter(log, next), source: logSource(raw) };
-    if (harmlessLine(raw)) facts.quiet = true;
-    clueFacts[errors.length - 1] = facts;
-  }
+  if (logLine(raw, seen, hints)) clueFacts[errors.length - 1] = logFacts(raw, linesAfter(log, next));
+}
+
+// What a log clue's row is told besides its line: the lines after it, its
+// source, and whether it is harmless.
+function logFacts(raw, after) {
+  const facts = { after, source: logSource(raw) };
+  if (harmlessLine(raw)) facts.quiet = true;
+  return facts;
 }
 
 // The heading of SMAPI's list of skipped mods and its intro, logged at its

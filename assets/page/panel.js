@@ -190,11 +190,15 @@ function openClueOf(key) {
 
 // The record a clue names by its folder, before its first ideographic space.
 function clueMod(text, all) {
+  const dir = clueDir(text);
+  return dir === undefined ? undefined : all.find((m) => m.dir === dir) || all.find((m) => diskName(m) === dir);
+}
+
+// The folder a clue of the folder's own checks begins with ("Pack/Mod　…").
+function clueDir(text) {
   const head = text.split('\n')[0];
   const at = head.indexOf('　');
-  if (at <= 0) return undefined;
-  const dir = head.slice(0, at);
-  return all.find((m) => m.dir === dir) || all.find((m) => diskName(m) === dir);
+  return at <= 0 ? undefined : head.slice(0, at);
 }
 
 // The row of mod i in the list; a row that the drawing holds but no slice

@@ -90,7 +90,7 @@ function followed(d) {
     f.tail = f.tail.concat(raw).slice(-20);
     if (!logLine(raw, f.seen)) continue;
     // The trace after it comes in later pieces: the row has its source alone.
-    clueFacts[errors.length - 1] = harmlessLine(raw) ? { after: [], source: logSource(raw), quiet: true } : { after: [], source: logSource(raw) };
+    clueFacts[errors.length - 1] = logFacts(raw, '');
     if (!first) first = raw;
   }
   if (errors.length === before) return;
@@ -104,7 +104,7 @@ function followed(d) {
 // The mod an error line is about: its source, or for SMAPI's list of
 // skipped mods the mod it names.
 function errorMod(raw) {
-  const s = raw.replace(/^\[[^\]]*\]\s*/, '').trim();
+  const s = bareLine(raw, 0).s.trim();
   const skipped = skippedEntry(s);
   return skipped ? skipped.name : logSource(raw) || s;
 }
