@@ -201,8 +201,8 @@ PlanWorld worldOf(const std::string& mods) {
   w.installed = modRoots(mods, false);
   std::vector<std::string> paths;
   for (const ModRoot& r : w.installed) paths.push_back(r.path);
-  w.occupied = occupiedIn(mods, w.rules);
   w.rules = nativeNameRules();
+  w.occupied = occupiedIn(mods, w.rules);
   w.filesOf = [paths](std::size_t i) { return filesBelow(paths[i]); };
   return w;
 }

@@ -104,6 +104,15 @@ TEST_P(Install, RefusesAmbiguousOrTakenTargets) {
             nlohmann::json({{"error", "压缩包里有两个模组的 ID 相同：x "}}));
 }
 
+// A taken folder name is compared as the system compares names: under the
+// POSIX rules another letter case is another folder.
+TEST_P(Install, ATakenNameIsComparedByTheSystemsNameRules) {
+  put("Lantern/manifest.json", manifest("Lamp", "1"));
+  const nlohmann::json answer = install({incoming("Fresh", "1", {}, "lantern")});
+  if (windows()) EXPECT_EQ(answer, nlohmann::json({{"error", "已有同名目录，未安装：lantern"}}));
+  else EXPECT_FALSE(answer.contains("error")) << answer.dump();
+}
+
 TEST_P(Install, ThreeBackupsOfEachModAreKept) {
   // Another mod's backups are left alone however many there are.
   for (int i = 1; i <= 4; ++i) mod(".burrow-backup/2020010" + std::to_string(i) + "-000000/B", "B");
