@@ -135,13 +135,11 @@ def main(out_dir, lace, script, type_, pages):
             os.remove(os.path.join(out_dir, name))
     css, preload, table, blob = [], [], [], bytearray()
     at = 0
-    written = set()
     for family, stem, _, slices in families:
         for n, codes in enumerate(slices):
             name = f"{stem}-{n}.ttf"
             data = fonts[at]
             at += 1
-            written.add(name)
             with open(os.path.join(out_dir, name), "wb") as f:
                 f.write(data)
             table.append(f'{{"{name}", {len(blob)}, {len(data)}}},')
@@ -150,11 +148,6 @@ def main(out_dir, lace, script, type_, pages):
                        f'font-display:swap;unicode-range:{ranges(codes)}}}')
             if n == 0:
                 preload.append(f'<link rel="preload" href="__FONTPATH__{name}" as="font" type="font/ttf" crossorigin>')
-    # A slice of an earlier build that this one no longer makes (the page's
-    # characters changed) would be counted as served: it goes.
-    for old in os.listdir(out_dir):
-        if old.endswith(".ttf") and old not in written:
-            os.remove(os.path.join(out_dir, old))
     with open(os.path.join(out_dir, "fonts.bin"), "wb") as f:
         f.write(blob)
     with open(os.path.join(out_dir, "font_slices.inc"), "w") as f:

@@ -21,8 +21,7 @@ std::optional<ApplyRequest> decodeApply(std::string_view body) {
     } else if (equalFold(k, "enter")) {
       return decodeSetSide(v, r.enter);
     } else if (equalFold(k, "check")) {
-      if (!v.is_boolean()) return false;
-      r.check = v.get<bool>();
+      return decodeFlag(v, r.check);
     }
     return true;
   });

@@ -51,14 +51,6 @@ int testStep(const char* name) {
   return std::atoi(platform::getEnv(name).c_str());
 }
 
-std::string newId() {
-  unsigned char bytes[8] = {};
-  platform::secureRandom(bytes, sizeof bytes);
-  static const char hex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) id += {hex[b >> 4], hex[b & 15]};
-  return id;
-}
 
 // The paths earlier renames used, to tell whether a rename shares one with
 // them: the same path, or one inside the other.
@@ -219,7 +211,7 @@ ChangeRun::ChangeRun(Context& ctx, const std::string& mods, ChangeKind kind, Ren
   change_.kind = kind;
   change_.mods = mods;
   change_.time = now_.text;
-  change_.id = newId();
+  change_.id = randomKey();
   if (refusal_) return;
   lock_ = std::unique_lock(ctx.switchLock);
 }

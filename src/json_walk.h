@@ -16,7 +16,6 @@ class JsonWalk {
 
   // False once the text was found not to be JSON; every later call then
   // does nothing.
-  bool ok() const { return !failed_; }
   // The kind of the next value, without taking it: '{', '[', '"', 'v' (a
   // number, true, false or null), or 0 at the end of the text or after a failure.
   char next();

@@ -58,6 +58,12 @@ bool decodeText(const nlohmann::json& value, std::string& out) {
   return true;
 }
 
+bool decodeFlag(const nlohmann::json& value, bool& out) {
+  if (!value.is_boolean()) return false;
+  out = value.get<bool>();
+  return true;
+}
+
 nlohmann::json parseBody(std::string_view body) {
   if (body.find('\0') != std::string_view::npos || nestedTooDeep(body))
     return nlohmann::json(nlohmann::json::value_t::discarded);

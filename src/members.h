@@ -30,6 +30,8 @@ using FieldDecoder = std::function<bool(const std::string& name, const nlohmann:
 bool decodeMembers(std::string_view body, const FieldDecoder& field);
 // A string member's text into out; false for any other type.
 bool decodeText(const nlohmann::json& value, std::string& out);
+// A boolean member into out; false for any other type.
+bool decodeFlag(const nlohmann::json& value, bool& out);
 // A JSON array of folder names (null standing for "") into out; false for
 // any other value.
 bool decodeNames(const nlohmann::json& value, std::vector<std::string>& out);

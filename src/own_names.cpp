@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "paths.h"
+#include "platform/platform.h"
 
 const char kStagePrefix[] = ".burrow-stage-";
 const char kMarkerPrefix[] = ".burrow-change-";
@@ -66,4 +67,13 @@ std::string switchedOn(const std::string& name) {
   const std::size_t at = lastPart(name);
   if (name.compare(at, std::strlen(kOffPrefix), kOffPrefix) != 0) return name;
   return name.substr(0, at) + name.substr(at + std::strlen(kOffPrefix));
+}
+
+std::string randomKey() {
+  unsigned char bytes[8] = {};
+  platform::secureRandom(bytes, sizeof bytes);
+  static const char hex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) key += {hex[b >> 4], hex[b & 15]};
+  return key;
 }

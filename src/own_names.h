@@ -18,6 +18,9 @@ bool isTrashName(const std::string& name);
 bool isStampName(const std::string& name);
 // The marker file's name for a change id.
 std::string markerName(const std::string& id);
+// 16 lower-case hex digits from the system's secure randomness: a change's
+// id, a set's settings store.
+std::string randomKey();
 
 bool hasOffPrefix(const std::string& name);
 // The off-prefix goes on, or comes off, the last part of a name only:

@@ -45,10 +45,7 @@ std::optional<GameRequest> decodeGame(std::string_view body) {
   bool ok = decodeMembers(body, [&r](const std::string& k, const nlohmann::json& v) {
     if (equalFold(k, "path")) return decodeText(v, r.path);
     if (equalFold(k, "log")) return decodeText(v, r.log);
-    if (equalFold(k, "end")) {
-      if (!v.is_boolean()) return false;
-      r.end = v.get<bool>();
-    }
+    if (equalFold(k, "end")) return decodeFlag(v, r.end);
     if (equalFold(k, "from") || equalFold(k, "since")) {
       if (!v.is_number_unsigned()) return false;
       if (equalFold(k, "from")) r.from = v.get<std::uint64_t>();
@@ -60,9 +57,9 @@ std::optional<GameRequest> decodeGame(std::string_view body) {
   return r;
 }
 
-std::string playRefusal(Context& ctx, const std::string& mods) {
+// running: the process check's answer, asked once per request.
+std::string playRefusal(Context& ctx, const std::string& mods, std::optional<bool> running) {
   if (!scannedMods(ctx, mods)) return kPathChanged;
-  std::optional<bool> running = gameRunning();
   if (!running) return kCheckFailed;
   if (*running) return kRunning;
   if (!isFile(launcherOf(mods))) return kNoLauncher + platform::playLauncher();
@@ -74,7 +71,7 @@ nlohmann::json handleGame(const Request& req) {
   if (!r) return errorAnswer(kPathChanged);
   std::optional<bool> running = gameRunning();
   nlohmann::json out = {{"running", running.value_or(false)}, {"now", platform::now()}};
-  out["why"] = running && *running ? std::string(kRunning) : playRefusal(req.ctx, r->path);
+  out["why"] = running && *running ? std::string(kRunning) : playRefusal(req.ctx, r->path, running);
   // The one reason the header shows beside the button: the others are the
   // path's or the process check's, told elsewhere.
   out["missing"] = out["why"].get<std::string>().rfind(kNoLauncher, 0) == 0;
@@ -106,7 +103,7 @@ nlohmann::json handleGame(const Request& req) {
 
 nlohmann::json handlePlay(const Request& req) {
   const std::string mods = textMember(membersOf(req.bytes), "path");
-  if (std::string why = playRefusal(req.ctx, mods); !why.empty()) return errorAnswer(why);
+  if (std::string why = playRefusal(req.ctx, mods, gameRunning()); !why.empty()) return errorAnswer(why);
   const std::int64_t started = platform::now();
   if (platform::Error e = platform::startDetached(launcherOf(mods), {}, native::parent(mods)))
     return errorAnswer(kNotStarted + e.message);

@@ -29,7 +29,7 @@ std::optional<GameRequest> decodeGame(std::string_view body);
 
 // Why "开始游戏" can't start the game now ("" when it can): the Mods folder
 // not the one scanned, the game running, the launcher missing.
-std::string playRefusal(Context& ctx, const std::string& mods);
+std::string playRefusal(Context& ctx, const std::string& mods, std::optional<bool> running);
 
 nlohmann::json handleGame(const Request& req);
 nlohmann::json handlePlay(const Request& req);

@@ -41,15 +41,6 @@ Refusal configOf(const std::string& mods, const SetMod& m, ModConfig& out) {
 
 namespace {
 
-bool sameCopies(const std::vector<Copy>& a, const std::vector<Copy>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].folder != b[i].folder || a[i].file != b[i].file ||
-        a[i].bytes != b[i].bytes)
-      return false;
-  return true;
-}
-
 Refusal saveLeft(ChangeRun& run, const std::string& settings, const SetSide& leave, bool dry,
                      SettingsPlan& plan) {
   settleStore(settings, leave.set);
@@ -71,7 +62,7 @@ Refusal saveLeft(ChangeRun& run, const std::string& settings, const SetSide& lea
   for (const Copy& c : fresh) taken.insert(idKey(c.id));
   for (Copy& c : old)
     if (!taken.count(idKey(c.id))) fresh.push_back(std::move(c));
-  if (dry || sameCopies(fresh, old)) return {};
+  if (dry || fresh == old) return {};
   std::string stage;
   if (Refusal no = run.stageIn(settings, stage)) return no;
   if (platform::Error e = writeStore(stage, fresh)) return "无法保存设置：" + e.message;

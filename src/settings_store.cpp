@@ -14,13 +14,6 @@ const char kNewPrefix[] = ".burrow-new-";
 const char kAsidePrefix[] = ".burrow-was-";
 const char kUnreadable[] = "组合保存的设置无法读取";
 
-std::string hex(const unsigned char* bytes, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
-  return out;
-}
-
 bool ownName(const std::string& name) { return name.rfind(".burrow-", 0) == 0; }
 
 }  // namespace
@@ -36,11 +29,7 @@ bool storeKey(const std::string& key) {
   return true;
 }
 
-std::string newStoreKey() {
-  unsigned char bytes[8] = {};
-  platform::secureRandom(bytes, sizeof bytes);
-  return hex(bytes, sizeof bytes);
-}
+std::string newStoreKey() { return randomKey(); }
 
 std::string storePath(const std::string& settings, const std::string& key) { return native::join({settings, key}); }
 

@@ -21,6 +21,7 @@ struct Copy {
   std::string folder;  // its folder below Mods when the copy was taken, "/" between parts
   std::string file;    // the file's own name, "config.json" in any letter case
   std::string bytes;
+  bool operator==(const Copy&) const = default;
 };
 
 extern const char kBadStoreKey[];  // "组合的设置记录无法识别"

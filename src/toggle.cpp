@@ -17,8 +17,7 @@ std::optional<ToggleRequest> decodeToggle(std::string_view body) {
     } else if (equalFold(k, "dirs")) {
       return decodeNames(v, r.dirs);
     } else if (equalFold(k, "on")) {
-      if (!v.is_boolean()) return false;
-      r.on = v.get<bool>();
+      return decodeFlag(v, r.on);
     }
     return true;
   });

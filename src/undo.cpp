@@ -31,10 +31,8 @@ Refusal reversalOf(const Change& done, const std::string& backupRoot, std::vecto
     if (now.err || (now.kind != 0 && now.kind != platform::kFolder)) return kMissing + m.to;
     std::string dest = m.from;
     // A staged folder outside Mods (a set's settings store) goes back to its stage.
-    if (m.staged && !native::relative(done.mods, m.to).empty()) {
-      const std::string rel = native::relative(done.mods, m.to);
-      dest = native::join({backupRoot, rel.empty() ? native::base(m.to) : rel});
-    }
+    const std::string rel = m.staged ? native::relative(done.mods, m.to) : "";
+    if (!rel.empty()) dest = native::join({backupRoot, rel});
     if (exists(dest) && !freed.count(dest)) return kTaken + dest;
     freed.insert(m.to);
     out.push_back({m.to, dest, false});
