@@ -5,9 +5,8 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
-const sep = h.underWine ? '\\' : '/';
 const z = require('./zipfile');
-const { makeGame, joined, startServer, steamGame } = require('./mods_fixture');
+const { makeGame, joined, startServer, steamGame, sep } = require('./mods_fixture');
 
 const NOT_INSTALLED = '请在路径设置填写已安装 SMAPI 的游戏 Mods 文件夹完整路径。';
 const NO_MANIFEST = '未找到 manifest.json，请检查目录和读取权限';

@@ -4,7 +4,6 @@
 // plain: a header per file, then the file's bytes as they are).
 'use strict';
 const zlib = require('node:zlib');
-const path = require('node:path');
 
 const u16 = (v) => { const b = Buffer.alloc(2); b.writeUInt16LE(v); return b; };
 const u32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32LE(v >>> 0); return b; };

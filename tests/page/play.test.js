@@ -40,9 +40,9 @@ test('开始游戏: starts SMAPI, follows its log while the game runs, scans aga
   const crashFlag = path.join(work, 'crash-now');
   const env = { HOME: harness.tempDir(), STANDIN_SMAPI_LOG: log, STANDIN_SMAPI_LINES: path.join(work, 'lines.txt'),
     STANDIN_SMAPI_CWD: path.join(work, 'cwd.txt'), STANDIN_SMAPI_CRASH: crashFlag, STANDIN_SMAPI_DELAY_MS: '400' };
-  // The game runs in a process namespace of the server's own: other tests' games are not seen.
-  const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
-  const wrap = ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc'];
+  // The game runs in a process namespace of the server's own (the harness's
+  // isolation): other tests' games are not seen.
+  const wrap = harness.isolation;
   const sets = [{ name: '全部', mods: [mod('t.signposts', 'Magical Signposts'), mod('t.lantern', 'Lantern Path')].map((m, i) =>
     ({ ...m, folder: ['Signposts', 'Lantern'][i] })) }];
   const o = await open({ state: { path: modsDir, log, sets }, env, wrap });

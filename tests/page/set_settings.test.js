@@ -23,8 +23,7 @@ test('two sets keep different settings for the same mods; switching saves one an
   const write = (dir, text, name = 'config.json') => fs.writeFileSync(path.join(modsDir, dir, name), text);
   const files = () => [config('A'), config('B', 'Config.json'), fs.existsSync(path.join(modsDir, 'C', 'config.json')) ? config('C') : null];
   // A game other tests start must not refuse the switches: a namespace of its own.
-  const user = process.getuid() === 0 ? [] : ['--user', '--map-root-user'];
-  const wrap = ['unshare', ...user, '--pid', '--fork', '--kill-child', '--mount-proc'];
+  const wrap = harness.isolation;
   const o = await open({ state: { path: modsDir }, env: { HOME: harness.tempDir() }, wrap });
   t.after(() => o.close());
   const { page } = o;
@@ -59,7 +58,6 @@ test('two sets keep different settings for the same mods; switching saves one an
   write('B', '{"Bundle": "standard"}', 'Config.json');
   write('C', '{"Hard": true}');
   await saveAs('联机');
-  const duo = files();
 
   // Played on the friend's farm: a setting changed in game.
   write('A', '{"Chest": "middle"}');

@@ -41,8 +41,6 @@ async function openPage(t, modsDir) {
   return o;
 }
 
-const rows = (page) => page.locator('#list article:not(.upload)').evaluateAll((list) => list.map((r) => [
-  r.querySelector('aside').textContent, r.querySelector('.verdict').textContent, (r.querySelector('button') || {}).textContent || '']));
 // Every notice's text, folded ones too.
 const notices = (page) => page.locator('#notices .notice span').allTextContents().then((t) => t.join('\n'));
 

@@ -32,7 +32,6 @@ test('titles: the parts of one large mod say which part they are; search by auth
 
   const search = async (text) => {
     await page.fill('#q', text);
-    await page.waitForTimeout(150);
     return (await titles()).sort();
   };
   assert.deepEqual(await search('Pathoschild'), ['Content Patcher', '万物查询'].sort());
